@@ -1,0 +1,39 @@
+#include "Configbase.h"
+
+#include "platform/Inifile.h"
+
+TConfigBase::TConfigBase(QString section) : Section(std::move(section)) {}
+
+TConfigBase::~TConfigBase() = default;
+
+void TConfigBase::SaveStrings(const QStringList& values)
+{
+    {
+        // One replacement of the file for the whole list, not one per entry.
+        TIniFile::Batch batch(*IniFile);
+        IniFile->EraseSection(Section);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            IniFile->WriteString(Section, QString::number(i + 1), values[i]);
+    }
+    IniFile->UpdateFile();
+}
+
+void TConfigBase::Load()
+{
+    struct LoadingFlag {
+        bool& flag;
+        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+        ~LoadingFlag() { flag = false; }
+    } loading(Loading);
+
+    QStringList values;
+    IniFile->ReadSectionValues(Section, values);
+    for (QString& line : values) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals >= 0)
+            line = line.mid(equals + 1);
+    }
+    LoadStrings(values);
+}
+
+void TConfigBase::Save() {}

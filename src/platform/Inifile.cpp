@@ -1,0 +1,539 @@
+#include "Inifile.h"
+
+#include "Exception.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <exception>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray TrimBlanks(QByteArrayView bytes)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (begin < end && blank(bytes[begin]))
+        ++begin;
+    while (end > begin && blank(bytes[end - 1]))
+        --end;
+    return bytes.sliced(begin, end - begin).toByteArray();
+}
+
+QString Decode(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar::ReplacementCharacter) && !bytes.contains("\xEF\xBF\xBD"))
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+// "[name]" (blanks allowed around it) gives true with the name.
+bool SectionHeader(const QByteArray& line, QByteArray& name)
+{
+    const QByteArray trimmed = TrimBlanks(line);
+    if (!trimmed.startsWith('['))
+        return false;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return false;
+    name = TrimBlanks(QByteArrayView(trimmed).sliced(1, close - 1));
+    return true;
+}
+
+// "key=value" gives true with the trimmed key and value.
+bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return false;
+    key = TrimBlanks(QByteArrayView(line).first(equals));
+    value = TrimBlanks(QByteArrayView(line).sliced(equals + 1));
+    return !key.isEmpty();
+}
+
+QString Folded(const QString& text) { return text.toCaseFolded(); }
+QString KeyId(const QString& section, const QString& key) { return Folded(section) + u'\n' + Folded(key); }
+
+// A value must stay on its one line: a line break in it would add lines or
+// sections to the file.
+QByteArray ValueBytes(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', ' ');
+    bytes.replace('\n', ' ');
+    return bytes;
+}
+
+bool ParseInteger(QString text, int& result)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (text.startsWith(u'-') || text.startsWith(u'+')) {
+        negative = text.startsWith(u'-');
+        text.remove(0, 1);
+    }
+    int base = 10;
+    if (text.startsWith(u'$')) {
+        base = 16;
+        text.remove(0, 1);
+    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        text.remove(0, 2);
+    }
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const qulonglong magnitude = text.toULongLong(&ok, base);
+    if (!ok)
+        return false;
+    // Hexadecimal spans the whole 32 bits (colours such as $80000005);
+    // decimal must fit a signed 32-bit integer.
+    if (base == 16) {
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+        const auto bits = static_cast<quint32>(magnitude);
+        result = static_cast<int>(negative ? 0u - bits : bits);
+        return true;
+    }
+    if (magnitude > (negative ? 2147483648ull : 2147483647ull))
+        return false;
+    result = negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
+    return true;
+}
+
+// Holds an advisory lock on the file's folder while a write re-reads and
+// replaces the file, so two programs writing at once take turns. Folders that
+// cannot be opened are written without the lock.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& folder)
+        : FDescriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (FDescriptor >= 0)
+            while (::flock(FDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock()
+    {
+        if (FDescriptor >= 0)
+            ::close(FDescriptor);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int FDescriptor;
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : FValue(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (FValue >= 0)
+            ::close(FValue);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return FValue; }
+    int release() { return std::exchange(FValue, -1); }
+
+private:
+    int FValue;
+};
+
+bool WriteAll(int descriptor, const QByteArray& content)
+{
+    const char* data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Reads a whole file; false when it cannot be read or exceeds `limit`.
+bool ReadWholeFile(const QString& path, qint64 limit, QByteArray& content, bool& missing)
+{
+    missing = false;
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        missing = errno == ENOENT;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+        return false;
+    content.resize(static_cast<qsizetype>(info.st_size));
+    qsizetype done = 0;
+    while (true) {
+        if (done == content.size())
+            content.resize(done + 4096); // the file may have grown since fstat
+        const ssize_t got = ::read(file.get(), content.data() + done, static_cast<size_t>(content.size() - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+        if (done > limit)
+            return false;
+    }
+    content.truncate(done);
+    return true;
+}
+
+} // namespace
+
+bool TIniFile::Stamp::operator==(const Stamp& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
+
+TIniFile::Stamp TIniFile::StampOf(const QString& path)
+{
+    Stamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    return stamp;
+}
+
+void TIniFile::Document::Index()
+{
+    keyLines.clear();
+    sectionLines.clear();
+    QString section;
+    bool firstOfItsName = false;
+    QByteArray name, key, value;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (SectionHeader(lines[i], name)) {
+            section = Folded(Decode(name));
+            firstOfItsName = !sectionLines.contains(section);
+            if (firstOfItsName)
+                sectionLines.insert(section, i);
+        } else if (firstOfItsName && KeyLine(lines[i], key, value)) {
+        {
+            const QString id = section + u'\n' + Folded(Decode(key));
+            if (!keyLines.contains(id))
+                keyLines.insert(id, i);
+        }
+        }
+    }
+}
+
+TIniFile::Document TIniFile::Parse(const QByteArray& content)
+{
+    Document document;
+    document.lines = content.split('\n');
+    document.Index();
+    return document;
+}
+
+const TIniFile::Document& TIniFile::Current() const
+{
+    if (FBatchDepth > 0)
+        return FCache;
+    const Stamp stamp = StampOf(FFileName);
+    if (FCacheValid && stamp == FCacheStamp)
+        return FCache;
+    QByteArray content;
+    bool missing = false;
+    if (stamp.exists && ReadWholeFile(FFileName, MaxFileSize, content, missing))
+        FCache = Parse(content);
+    else
+        FCache = Parse(QByteArray());
+    FCacheStamp = stamp;
+    FCacheValid = true;
+    return FCache;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Document& document = Current();
+    const auto found = document.keyLines.constFind(KeyId(section, key));
+    if (found == document.keyLines.constEnd())
+        return defaultValue;
+    QByteArray name, value;
+    KeyLine(document.lines[found.value()], name, value);
+    return Decode(value).left(MaxValueLength);
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    int value = 0;
+    return ParseInteger(ReadString(section, key, QString()), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::ReadSectionValues(const QString& section, QStringList& values) const
+{
+    values.clear();
+    const Document& document = Current();
+    const auto header = document.sectionLines.constFind(Folded(section));
+    if (header == document.sectionLines.constEnd())
+        return;
+    const QString prefix = Folded(section) + u'\n';
+    QByteArray name, key, value;
+    for (int i = header.value() + 1; i < document.lines.size(); ++i) {
+        if (SectionHeader(document.lines[i], name))
+            break;
+        if (!KeyLine(document.lines[i], key, value) || value.isEmpty())
+            continue;
+        const QString keyText = Decode(key);
+        // Only the first line of a key counts, as a lookup by key would find it.
+        if (document.keyLines.value(prefix + Folded(keyText), -1) != i)
+            continue;
+        values << keyText + u'=' + Decode(value).left(MaxValueLength);
+    }
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return Current().keyLines.contains(KeyId(section, key));
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return Current().sectionLines.contains(Folded(section));
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QByteArray line = key.toUtf8() + '=' + ValueBytes(value);
+    Modify([=](Document& document) {
+        const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
+        const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
+        const int existing = document.keyLines.value(KeyId(section, key), -1);
+        if (existing >= 0) {
+            const QByteArray replacement = line + (document.lines[existing].endsWith('\r') ? "\r" : "");
+            if (document.lines[existing] == replacement)
+                return false;
+            document.lines[existing] = replacement;
+            return true;
+        }
+        // A file that ends with a line end splits into a last empty line; new
+        // lines go in front of it.
+        if (document.lines.isEmpty() || !document.lines.last().isEmpty())
+            document.lines << QByteArray();
+        const int header = document.sectionLines.value(Folded(section), -1);
+        if (header < 0) {
+            const int end = static_cast<int>(document.lines.size()) - 1;
+            document.lines.insert(end, section.toUtf8().prepend('[') + ']' + ending);
+            document.lines.insert(end + 1, line + ending);
+            return true;
+        }
+        // After the section's last non-blank line, so blank lines that separate
+        // it from the next section stay where they are.
+        int insertAt = header + 1;
+        QByteArray name;
+        for (int i = header + 1; i < document.lines.size(); ++i) {
+            if (SectionHeader(document.lines[i], name))
+                break;
+            if (!TrimBlanks(document.lines[i]).isEmpty())
+                insertAt = i + 1;
+        }
+        document.lines.insert(insertAt, line + ending);
+        return true;
+    });
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    Modify([=](Document& document) {
+        const QString wantedSection = Folded(section);
+        const QString wantedKey = Folded(key);
+        bool inSection = false;
+        bool changed = false;
+        QByteArray name, keyName, value;
+        for (int i = 0; i < document.lines.size(); ++i) {
+            if (SectionHeader(document.lines[i], name)) {
+                inSection = Folded(Decode(name)) == wantedSection;
+            } else if (inSection && KeyLine(document.lines[i], keyName, value) && Folded(Decode(keyName)) == wantedKey) {
+                document.lines.removeAt(i--);
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+void TIniFile::EraseSection(const QString& section)
+{
+    Modify([=](Document& document) {
+        const QString wanted = Folded(section);
+        bool inSection = false;
+        bool changed = false;
+        QByteArray name;
+        for (int i = 0; i < document.lines.size(); ++i) {
+            if (SectionHeader(document.lines[i], name))
+                inSection = Folded(Decode(name)) == wanted;
+            // The last element stands for the file's final line end.
+            if (inSection && i + 1 < document.lines.size()) {
+                document.lines.removeAt(i--);
+                changed = true;
+            }
+        }
+        if (changed && document.lines.size() == 1 && document.lines.first().isEmpty())
+            document.lines.clear();
+        return changed;
+    });
+}
+
+void TIniFile::UpdateFile()
+{
+    FileDescriptor file(::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() >= 0)
+        ::fsync(file.get());
+}
+
+TIniFile::Document TIniFile::ReadForWrite(const QString& path) const
+{
+    QByteArray content;
+    bool missing = false;
+    if (!ReadWholeFile(path, MaxFileSize, content, missing) && !missing)
+        FailWrite(); // never replace a file whose content we could not read
+    return Parse(content);
+}
+
+QString TIniFile::WriteTarget() const
+{
+    // Write through a symbolic link to the file it names, keeping the link.
+    const QFileInfo info(FFileName);
+    return info.isSymLink() ? info.symLinkTarget() : FFileName;
+}
+
+void TIniFile::Modify(std::function<bool(Document&)> change)
+{
+    if (FBatchDepth > 0) {
+        if (FBatchFailed)
+            FailWrite();
+        if (change(FCache)) {
+            FCache.Index();
+            FBatchChanges.push_back(change);
+        }
+        return;
+    }
+    const QString target = WriteTarget();
+    FolderLock lock(QFileInfo(target).absolutePath());
+    Document document = ReadForWrite(target);
+    if (change(document)) {
+        Replace(target, document.lines.join('\n'));
+        document.Index();
+    }
+    FCache = std::move(document);
+    FCacheStamp = StampOf(FFileName);
+    FCacheValid = true;
+}
+
+TIniFile::Batch::Batch(TIniFile& iniFile) : FIniFile(iniFile)
+{
+    if (FIniFile.FBatchDepth++ > 0)
+        return;
+    FIniFile.FBatchChanges.clear();
+    FIniFile.FBatchFailed = false;
+    try {
+        FIniFile.FCache = FIniFile.ReadForWrite(FIniFile.WriteTarget());
+    } catch (const Exception&) {
+        // Reported by the first write of the batch, as without a batch.
+        FIniFile.FBatchFailed = true;
+        FIniFile.FCache = Parse(QByteArray());
+    }
+}
+
+TIniFile::Batch::~Batch() noexcept(false)
+{
+    if (--FIniFile.FBatchDepth == 0)
+        FIniFile.EndBatch();
+}
+
+void TIniFile::EndBatch()
+{
+    FCacheValid = false;
+    const auto changes = std::exchange(FBatchChanges, {});
+    if (changes.empty() || FBatchFailed)
+        return;
+    // An exception is already on its way out when the batch ends early:
+    // what it wrote is dropped rather than half applied.
+    if (std::uncaught_exceptions() > 0)
+        return;
+    // The edits are replayed on the file as it is now, so keys that another
+    // program wrote since the batch began are kept.
+    Modify([changes](Document& document) {
+        bool changed = false;
+        for (const auto& change : changes) {
+            if (change(document)) {
+                document.Index();
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+void TIniFile::Replace(const QString& path, const QByteArray& content) const
+{
+    const QFileInfo info(path);
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    FileDescriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (temporary.get() < 0)
+        FailWrite();
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool written = ::fchmod(temporary.get(), mode) == 0 && WriteAll(temporary.get(), content)
+        && ::close(temporary.release()) == 0;
+    if (!written || ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(pattern.constData());
+        FailWrite();
+    }
+}
+
+void TIniFile::FailWrite() const
+{
+    throw Exception(QStringLiteral("Unable to write to %1").arg(FFileName));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The class library's string-list conventions that persisted values rely on.
+
+// Splits comma text: items are separated by commas and by white space (any
+// character up to the blank); an item in double quotes may contain either, with
+// "" standing for one quote. "a,,b" yields an empty middle item, and a trailing
+// comma yields an empty last item.
+QStringList CommaTextToList(const QString& text);
+
+// Joins items as comma text, quoting an item that holds a blank, a control
+// character, a comma or a double quote. A list of one empty item gives "".
+QString ListToCommaText(const QStringList& items);
+
+// Compares two texts ignoring letter case the way the user's locale orders them.
+int CompareTextLocale(const QString& a, const QString& b);
+
+// Sorts by CompareTextLocale; equal items keep their order.
+void SortIgnoringCase(QStringList& items);
+
+// Position of the first item equal to text ignoring letter case, or -1.
+qsizetype IndexOfText(const QStringList& items, const QString& text);
