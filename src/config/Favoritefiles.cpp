@@ -1,0 +1,13 @@
+#include "Favoritefiles.h"
+
+TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(QStringLiteral("FAVORITEFILES")) {}
+
+void TLectornFavoriteFiles::LoadStrings(const QStringList& values)
+{
+    Items = values;
+}
+
+void TLectornFavoriteFiles::Save()
+{
+    SaveStrings(Items);
+}

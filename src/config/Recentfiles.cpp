@@ -1,0 +1,186 @@
+#include "Recentfiles.h"
+
+#include "Recentfilesform.h"
+#include "Utilfunctions.h"
+#include "platform/Inifile.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+TLectornRecentFiles::TLectornRecentFiles() : TConfigBase(QStringLiteral("RECENT")) {}
+
+TLectornRecentFiles::~TLectornRecentFiles() = default;
+
+qsizetype TLectornRecentFiles::SplitterIndex() const
+{
+    return Menu && Splitter ? Menu->actions().indexOf(Splitter) : -1;
+}
+
+void TLectornRecentFiles::DestroyMenuItem(qsizetype menuIndex)
+{
+    const QList<QAction*> actions = Menu->actions();
+    if (menuIndex >= 0 && menuIndex < actions.size())
+        delete actions[menuIndex];
+}
+
+bool TLectornRecentFiles::AddItem(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    if (Loading) {
+        if (Items.size() >= MaxAllowed)
+            return false;
+        Items.append(path);
+        const qsizetype index = Items.size() - 1;
+        if (index < MaxDisplayed) {
+            if (Splitter)
+                InsertMenuItem(path, SplitterIndex());
+        } else if (MoreItem) {
+            MoreItem->setVisible(true);
+        }
+        return true;
+    }
+    const qsizetype existing = IndexOf(path);
+    if (existing != -1) {
+        MoveToFront(existing);
+        return true;
+    }
+    if (Items.size() >= MaxAllowed)
+        Delete(Items.size() - 1, false);
+    Items.prepend(path);
+    InsertMenuItem(path, 0);
+    return true;
+}
+
+void TLectornRecentFiles::Add(const QString& path)
+{
+    if (AddItem(path))
+        Save();
+}
+
+bool TLectornRecentFiles::MoveToFront(const QString& path)
+{
+    return MoveToFront(IndexOf(path));
+}
+
+bool TLectornRecentFiles::MoveToFront(qsizetype index)
+{
+    if (index <= 0 || index >= Items.size())
+        return false;
+    Items.move(index, 0);
+    Save();
+    if (Menu) {
+        const QList<QAction*> actions = Menu->actions();
+        if (index < MaxDisplayed && index < actions.size()) {
+            QAction* item = actions[index];
+            Menu->removeAction(item);
+            Menu->insertAction(Menu->actions().value(0), item);
+        } else {
+            InsertMenuItem(Items[0], 0);
+        }
+    }
+    return true;
+}
+
+qsizetype TLectornRecentFiles::IndexOf(const QString& path) const
+{
+    for (qsizetype i = 0; i < Items.size(); ++i)
+        if (SamePath(Items[i], path))
+            return i;
+    return -1;
+}
+
+void TLectornRecentFiles::Delete(qsizetype index, bool save)
+{
+    if (index < 0 || index >= Items.size())
+        return;
+    Items.removeAt(index);
+    if (save)
+        Save();
+    if (Menu && index < MaxDisplayed)
+        DestroyMenuItem(index);
+}
+
+void TLectornRecentFiles::Clear()
+{
+    if (Items.isEmpty())
+        return;
+    Items.clear();
+    Save();
+    if (Menu) {
+        if (Splitter)
+            while (SplitterIndex() > 0)
+                DestroyMenuItem(0);
+        Menu->menuAction()->setVisible(false);
+    }
+}
+
+void TLectornRecentFiles::SetMaxAllowed(int n)
+{
+    MaxAllowed = std::clamp(n, 5, 100);
+    if (Items.size() <= MaxAllowed)
+        return;
+    while (Items.size() > MaxAllowed)
+        Items.removeLast();
+    Save();
+}
+
+void TLectornRecentFiles::SetMaxDisplayed(int n)
+{
+    MaxDisplayed = std::clamp(n, 5, 25);
+    if (Menu && Splitter)
+        while (SplitterIndex() > MaxDisplayed)
+            DestroyMenuItem(MaxDisplayed);
+}
+
+void TLectornRecentFiles::ShowMoreDialog()
+{
+    TRecentFilesForm dialog;
+    dialog.SetFiles(Items);
+    if (dialog.exec() == QDialog::Accepted && OnOpenFile)
+        OnOpenFile(dialog.GetSelectedFile());
+}
+
+void TLectornRecentFiles::LoadStrings(const QStringList& values)
+{
+    Clear();
+    MaxAllowed = IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentAllowed"), 100);
+    MaxDisplayed = IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentDisplayed"), 10);
+    for (const QString& value : values)
+        AddItem(value);
+    if (Menu)
+        Menu->menuAction()->setVisible(SplitterIndex() > 0);
+    if (IniFile->ValueExists(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecent"))) {
+        IniFile->DeleteKey(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecent"));
+        IniFile->UpdateFile();
+    }
+    if (Items.size() != values.size())
+        Save();
+}
+
+void TLectornRecentFiles::Save()
+{
+    SaveStrings(Items);
+}
+
+void TLectornRecentFiles::InsertMenuItem(const QString& path, qsizetype menuIndex)
+{
+    if (!Menu)
+        return;
+    auto* item = new QAction(path, Menu);
+    item->setData(path);
+    QObject::connect(item, &QAction::triggered, Menu, [this, item] { MenuItemClick(item); });
+    Menu->insertAction(Menu->actions().value(menuIndex), item);
+    Menu->menuAction()->setVisible(true);
+    if (!Splitter)
+        return;
+    while (SplitterIndex() > MaxDisplayed)
+        DestroyMenuItem(std::max(MaxDisplayed, 0));
+}
+
+void TLectornRecentFiles::MenuItemClick(QAction* sender)
+{
+    if (OnOpenFile)
+        OnOpenFile(sender->data().toString());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Configbase.h"
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+// The recently opened files (RECENT section), most recent first, mirrored as
+// the first entries of the Recent Files menu: menu entry i shows Items[i], the
+// entries stand above Splitter, and at most MaxDisplayed of them are shown.
+// Every entry's caption is the path exactly as stored; the path itself also
+// travels in the action's data, which is what a click opens.
+class TLectornRecentFiles : public TConfigBase {
+public:
+    TLectornRecentFiles();
+    ~TLectornRecentFiles() override;
+
+    QStringList Items;
+    QMenu* Menu = nullptr;
+    QAction* Splitter = nullptr;
+    QAction* MoreItem = nullptr;
+    int MaxAllowed = 100;
+    int MaxDisplayed = 10;
+    std::function<void(const QString& path)> OnOpenFile;
+
+    bool AddItem(const QString& path);
+    void Add(const QString& path);
+    bool MoveToFront(const QString& path);
+    bool MoveToFront(qsizetype index);
+    qsizetype IndexOf(const QString& path) const;
+    void Delete(qsizetype index, bool save);
+    void Clear();
+    void SetMaxAllowed(int n);
+    void SetMaxDisplayed(int n);
+    void ShowMoreDialog();
+    void LoadStrings(const QStringList& values) override;
+    void Save() override;
+    void InsertMenuItem(const QString& path, qsizetype menuIndex);
+    void MenuItemClick(QAction* sender);
+
+private:
+    qsizetype SplitterIndex() const;
+    void DestroyMenuItem(qsizetype menuIndex);
+};

@@ -1,0 +1,159 @@
+#include "Utilfunctions.h"
+
+#include "platform/Inifile.h"
+#include "platform/Stringlists.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool StatPath(const QString& path, struct stat& info)
+{
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool MaskMatches(const QString& mask, const QByteArray& name)
+{
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
+    return ::fnmatch(QFile::encodeName(mask).constData(), name.constData(), FNM_PERIOD) == 0;
+}
+
+class DirectoryStream {
+public:
+    explicit DirectoryStream(const QByteArray& path) : FStream(::opendir(path.constData())) {}
+    ~DirectoryStream()
+    {
+        if (FStream)
+            ::closedir(FStream);
+    }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    DIR* get() const { return FStream; }
+
+private:
+    DIR* FStream;
+};
+
+} // namespace
+
+bool SamePath(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return StatPath(a, first) && StatPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+QString ExtractFileExt(const QString& fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+
+void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback)
+{
+    if (!callback)
+        return;
+    const QByteArray folderBytes = QFile::encodeName(IncludeTrailingPathDelimiter(folder));
+    DirectoryStream stream(folderBytes);
+    if (!stream.get())
+        return;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || !MaskMatches(mask, name))
+            continue;
+        TSearchRec found;
+        found.Name = QFile::decodeName(name);
+        bool isDirectory = entry->d_type == DT_DIR;
+        found.isSymLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN || found.isSymLink) {
+            struct stat info {};
+            if (::lstat((folderBytes + name).constData(), &info) == 0)
+                found.isSymLink = S_ISLNK(info.st_mode);
+            if (::stat((folderBytes + name).constData(), &info) == 0)
+                isDirectory = S_ISDIR(info.st_mode);
+        }
+        if (isDirectory)
+            found.Attr |= faDirectory;
+        if (name.startsWith('.'))
+            found.Attr |= faHidden;
+        if ((found.Attr & (faHidden | faDirectory)) & ~attributes)
+            continue;
+        if (!callback(found))
+            break;
+    }
+}
+
+void ListSubfolders(const QString& folder, QStringList& strings)
+{
+    if (folder.isEmpty())
+        return;
+    strings.clear();
+    ForEachFile(folder, QStringLiteral("*.*"), faDirectory, [&](const TSearchRec& entry) {
+        if (entry.Attr & faDirectory)
+            strings << entry.Name;
+        return true;
+    });
+}
+
+bool HasSubfolders(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    bool found = false;
+    ForEachFile(folder, QStringLiteral("*.*"), faDirectory, [&](const TSearchRec& entry) {
+        found = (entry.Attr & faDirectory) != 0;
+        return !found;
+    });
+    return found;
+}
+
+bool IsFilteredOut(int filterMode, const QStringList* extensions, const QString& extension)
+{
+    if (filterMode == ffmAll)
+        return false;
+    const qsizetype index = extensions ? IndexOfText(*extensions, extension) : -1;
+    if (filterMode == ffmOnlyListed)
+        return index == -1;
+    if (filterMode == ffmAllButListed)
+        return index >= 0;
+    return false;
+}
+
+void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames)
+{
+    if (folder.isEmpty())
+        return;
+    QStringList names;
+    ForEachFile(folder, QStringLiteral("*.*"), faReadOnly | faHidden | faSysFile | faVolumeID | faArchive,
+                [&](const TSearchRec& entry) {
+                    if (entry.Attr & faDirectory)
+                        return true;
+                    const QString extension = ExtractFileExt(entry.Name).mid(1).toUpper();
+                    if (!IsFilteredOut(filterMode, extensions, extension))
+                        names << entry.Name;
+                    return true;
+                });
+    SortIgnoringCase(names);
+    fileNames = names;
+}
+
+void ReadFileFilterSettings(const TIniFile& iniFile, QStringList* extensions, int& filterMode)
+{
+    const QString settings = QStringLiteral("SETTINGS");
+    if (extensions)
+        *extensions = CommaTextToList(iniFile.ReadString(settings, QStringLiteral("Extensions"), QString()).toUpper());
+    filterMode = iniFile.ReadInteger(settings, QStringLiteral("Filter"), ffmAll);
+    if (filterMode < ffmAll || filterMode > ffmAllButListed)
+        filterMode = ffmAll;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TIniFile;
+
+// Attribute bits of a directory entry, as file enumeration reports them.
+enum TFileAttribute : int {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+// One directory entry found by ForEachFile. Hidden means the name starts with
+// "."; a symbolic link counts as what it points to (isSymLink tells it apart).
+struct TSearchRec {
+    QString Name;
+    int Attr = 0;
+    bool isSymLink = false;
+};
+
+// Return false to stop the enumeration.
+using TFileFoundProc = std::function<bool(const TSearchRec& entry)>;
+
+// True when both paths exist and name the same file or folder (same device
+// and inode, symbolic links followed). A missing path is never the same as
+// anything, not even itself.
+bool SamePath(const QString& a, const QString& b);
+
+// Calls `callback` for each entry of `folder` matching `mask` ("*.*" and "*"
+// match every name), in the order the folder yields them, skipping "." and
+// "..". An entry that is hidden or a directory is found only when
+// `attributes` holds that bit. A folder that cannot be read yields nothing.
+void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback);
+
+// The names of the visible subfolders of `folder`, in enumeration order;
+// an empty `folder` leaves `strings` unchanged.
+void ListSubfolders(const QString& folder, QStringList& strings);
+bool HasSubfolders(const QString& folder);
+
+// File filter modes of the file list.
+enum TFileFilterMode : int { ffmAll = 1, ffmOnlyListed = 2, ffmAllButListed = 3 };
+
+// Whether a file with `extension` (without its dot, any case) is hidden by
+// the filter; `extensions` may be null.
+bool IsFilteredOut(int filterMode, const QStringList* extensions, const QString& extension);
+
+// Replaces `fileNames` by the names (without folder) of the files of
+// `folder`, hidden ones included, filtered by extension and sorted ignoring
+// case; an empty `folder` leaves `fileNames` unchanged.
+void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames);
+
+// SETTINGS Extensions (upper case, split as comma text) into `extensions`
+// when it is not null, and SETTINGS Filter (outside 1..3 taken as 1).
+void ReadFileFilterSettings(const TIniFile& iniFile, QStringList* extensions, int& filterMode);
+
+// `path` with a trailing "/" added when missing.
+QString IncludeTrailingPathDelimiter(const QString& path);
+// The extension of a file name including its dot, from the last "." of the
+// last path component; empty when there is none.
+QString ExtractFileExt(const QString& fileName);

@@ -1,0 +1,450 @@
+#include "Synmemo.h"
+
+#include "platform/Exception.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MarkedLineMarker = 1;
+constexpr int MarkedLineIndicator = 8;
+constexpr qint64 ReadPieceSize = 4 * 1024 * 1024;
+// Scintilla addresses its text with signed 32-bit positions in places.
+constexpr qint64 MaxTextSize = 0x7FFFFFFF - 1024;
+
+QString SystemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : FValue(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (FValue >= 0)
+            ::close(FValue);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return FValue; }
+
+private:
+    int FValue;
+};
+
+QFont FixedFont(int pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace
+
+TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent)
+{
+    ApplyDefaults();
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { CheckCaretChange(); });
+    connect(this, &QsciScintilla::modificationChanged, this, [this](bool) { ModifiedChanged(); });
+    connect(this, &QsciScintilla::linesChanged, this, &TSynMemo::UpdateGutterWidth);
+}
+
+TSynMemo::~TSynMemo() = default;
+
+void TSynMemo::ApplyDefaults()
+{
+    setFont(FixedFont(10));
+    setMarginsFont(FixedFont(8));
+    setMarginLineNumbers(0, true);
+    setMarginWidth(1, 0);
+    setMarginWidth(2, 0);
+    UpdateGutterWidth();
+    setEdgeMode(QsciScintilla::EdgeLine);
+    setEdgeColumn(80);
+    setEdgeColor(ColorToQColor(clSilver));
+    setTabWidth(8);
+    setIndentationsUseTabs(true);
+    setAutoIndent(true);
+    setBackspaceUnindents(true);
+    setUtf8(true);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_CRLF);
+
+    SendScintilla(SCI_MARKERDEFINE, MarkedLineMarker, SC_MARK_BACKGROUND);
+    SendScintilla(SCI_MARKERSETBACK, MarkedLineMarker, ColorToQColor(clMaroon));
+    SendScintilla(SCI_INDICSETSTYLE, MarkedLineIndicator, INDIC_TEXTFORE);
+    SendScintilla(SCI_INDICSETFORE, MarkedLineIndicator, ColorToQColor(clWhite));
+}
+
+void TSynMemo::UpdateGutterWidth()
+{
+    const int digits = static_cast<int>(QString::number(std::max(lines(), 1)).size());
+    if (digits == FGutterDigits)
+        return;
+    FGutterDigits = digits;
+    setMarginWidth(0, QString(digits + 1, u'9'));
+}
+
+void TSynMemo::LoadFromFile(const QString& path)
+{
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw Exception(SystemMessage(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        throw Exception(SystemMessage(errno));
+    if (S_ISDIR(info.st_mode))
+        throw Exception(SystemMessage(EISDIR));
+    if (info.st_size > MaxTextSize)
+        throw Exception(QStringLiteral("The file is too large (%1 MB); files up to 2047 MB can be opened")
+                            .arg(info.st_size / (1024 * 1024)));
+
+    // The bytes go to the editor piece by piece, so the file never sits in
+    // memory twice.
+    Clear();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    if (info.st_size > 0)
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 1));
+    TTextScanner scanner;
+    QByteArray piece(static_cast<qsizetype>(std::min<qint64>(ReadPieceSize, std::max<qint64>(info.st_size, 4096))),
+                     Qt::Uninitialized);
+    qint64 total = 0;
+    while (true) {
+        const ssize_t got = ::read(file.get(), piece.data(), static_cast<size_t>(piece.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            Clear();
+            throw Exception(SystemMessage(error));
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > MaxTextSize) {
+            Clear();
+            throw Exception(QStringLiteral("The file is too large; files up to 2047 MB can be opened"));
+        }
+        scanner.Add(QByteArrayView(piece.constData(), got));
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(got), piece.constData());
+    }
+    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+        SendScintilla(SCI_SETSTATUS, 0);
+        Clear();
+        throw Exception(QStringLiteral("Not enough memory to load the file"));
+    }
+    FUtf8 = scanner.IsUtf8();
+    FLineEndStyle = scanner.LineEndStyle();
+    FUniformLineEnd = scanner.UniformLineEndLength();
+    setUtf8(FUtf8);
+    SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
+                                  : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
+                                                                        : SC_EOL_CRLF);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0);
+    UpdateGutterWidth();
+}
+
+void TSynMemo::LoadFromBytes(QByteArrayView bytes)
+{
+    Clear();
+    TTextScanner scanner;
+    scanner.Add(bytes);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    FUtf8 = scanner.IsUtf8();
+    FLineEndStyle = scanner.LineEndStyle();
+    FUniformLineEnd = scanner.UniformLineEndLength();
+    setUtf8(FUtf8);
+    SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
+                                  : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
+                                                                        : SC_EOL_CRLF);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0);
+    UpdateGutterWidth();
+}
+
+void TSynMemo::Clear()
+{
+    const bool wasReadOnly = isReadOnly();
+    if (wasReadOnly)
+        SendScintilla(SCI_SETREADONLY, 0);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    if (wasReadOnly)
+        SendScintilla(SCI_SETREADONLY, 1);
+    FSpecialLine = -1;
+    FUniformLineEnd = 2;
+}
+
+QByteArray TSynMemo::GetBytes() const
+{
+    const qint64 length = Length();
+    auto* self = const_cast<TSynMemo*>(this);
+    const auto* text = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArray(text, static_cast<qsizetype>(length));
+}
+
+void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)
+{
+    FHighlighter = highlighter;
+}
+
+qint64 TSynMemo::Length() const
+{
+    return const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETLENGTH);
+}
+
+qint64 TSynMemo::LinePosition(int line0) const
+{
+    return const_cast<TSynMemo*>(this)->SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line0));
+}
+
+qint64 TSynMemo::LineEndPosition(int line0) const
+{
+    return const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line0));
+}
+
+int TSynMemo::LineOfPosition(qint64 position) const
+{
+    return static_cast<int>(
+        const_cast<TSynMemo*>(this)->SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+}
+
+TBufferCoord TSynMemo::PlaceOf(qint64 position) const
+{
+    const int line0 = LineOfPosition(position);
+    return {static_cast<int>(position - LinePosition(line0)) + 1, line0 + 1};
+}
+
+qint64 TSynMemo::PositionOf(const TBufferCoord& place) const
+{
+    const int line0 = std::clamp(place.Line - 1, 0, std::max(lines() - 1, 0));
+    const qint64 start = LinePosition(line0);
+    return std::clamp<qint64>(start + place.Char - 1, start, LineEndPosition(line0));
+}
+
+int TSynMemo::CaretX() const
+{
+    return CaretXY().Char;
+}
+
+int TSynMemo::CaretY() const
+{
+    return CaretXY().Line;
+}
+
+TBufferCoord TSynMemo::CaretXY() const
+{
+    return PlaceOf(const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETCURRENTPOS));
+}
+
+void TSynMemo::SetCaretXY(const TBufferCoord& place)
+{
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(PositionOf(place)));
+}
+
+bool TSynMemo::GetSelAvail() const
+{
+    return hasSelectedText();
+}
+
+QString TSynMemo::GetSelText() const
+{
+    return selectedText();
+}
+
+TBufferCoord TSynMemo::GetBlockBegin() const
+{
+    return PlaceOf(const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETSELECTIONSTART));
+}
+
+TBufferCoord TSynMemo::GetBlockEnd() const
+{
+    return PlaceOf(const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETSELECTIONEND));
+}
+
+void TSynMemo::SetBlockBegin(const TBufferCoord& place)
+{
+    const qint64 end = const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETSELECTIONEND);
+    const qint64 begin = PositionOf(place);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(begin), static_cast<long>(std::max(begin, end)));
+}
+
+void TSynMemo::SetBlockEnd(const TBufferCoord& place)
+{
+    const qint64 begin = SendScintilla(SCI_GETSELECTIONSTART);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(begin), static_cast<long>(PositionOf(place)));
+}
+
+qint64 TSynMemo::LineStartIndex(int line0) const
+{
+    if (FUniformLineEnd > 0)
+        return LinePosition(line0) + static_cast<qint64>(line0) * (2 - FUniformLineEnd);
+    // Mixed line ends: every line counts its own bytes plus 2.
+    qint64 index = 0;
+    for (int line = 0; line < line0; ++line)
+        index += LineEndPosition(line) - LinePosition(line) + 2;
+    return index;
+}
+
+TBufferCoord TSynMemo::CharIndexToRowCol(qint64 index) const
+{
+    const int lineCount = std::max(lines(), 1);
+    index = std::max<qint64>(index, 0);
+    // The last line whose start index is at or before `index`.
+    int low = 0;
+    int high = lineCount - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (LineStartIndex(middle) <= index)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const qint64 column = index - LineStartIndex(low);
+    const qint64 lineLength = LineEndPosition(low) - LinePosition(low);
+    return {static_cast<int>(std::min(column, lineLength)) + 1, low + 1};
+}
+
+qint64 TSynMemo::RowColToCharIndex(const TBufferCoord& place) const
+{
+    const int line0 = std::clamp(place.Line - 1, 0, std::max(lines() - 1, 0));
+    return LineStartIndex(line0) + place.Char - 1;
+}
+
+void TSynMemo::SetSelStart(qint64 index)
+{
+    SetCaretXY(CharIndexToRowCol(index));
+}
+
+void TSynMemo::CenterCaretLine()
+{
+    const int visibleLines = static_cast<int>(SendScintilla(SCI_LINESONSCREEN));
+    const long caretLine = static_cast<long>(SendScintilla(SCI_VISIBLEFROMDOCLINE, CaretY() - 1));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(caretLine - visibleLines / 2, 0L)));
+}
+
+void TSynMemo::GotoLineAndCenter(int line)
+{
+    const int line0 = std::clamp(line - 1, 0, std::max(lines() - 1, 0));
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(LinePosition(line0)));
+    CenterCaretLine();
+}
+
+void TSynMemo::SetReadOnly(bool readOnly)
+{
+    if (readOnly == isReadOnly())
+        return;
+    setReadOnly(readOnly);
+    Notify(scReadOnly);
+}
+
+void TSynMemo::SetModified(bool modified)
+{
+    if (!modified)
+        setModified(false);
+}
+
+void TSynMemo::SetSpecialLine(int line, TColor foreground, TColor background)
+{
+    if (FSpecialLine >= 1) {
+        SendScintilla(SCI_MARKERDELETEALL, MarkedLineMarker);
+        SendScintilla(SCI_SETINDICATORCURRENT, MarkedLineIndicator);
+        SendScintilla(SCI_INDICATORCLEARRANGE, 0, static_cast<long>(Length()));
+    }
+    FSpecialLine = line;
+    if (line < 1 || line > lines())
+        return;
+    SendScintilla(SCI_MARKERSETBACK, MarkedLineMarker, ColorToQColor(background));
+    SendScintilla(SCI_INDICSETFORE, MarkedLineIndicator, ColorToQColor(foreground));
+    SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line - 1), MarkedLineMarker);
+    const qint64 start = LinePosition(line - 1);
+    SendScintilla(SCI_SETINDICATORCURRENT, MarkedLineIndicator);
+    SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
+                  static_cast<long>(LineEndPosition(line - 1) - start));
+}
+
+void TSynMemo::Notify(int changes)
+{
+    if (OnStatusChange && changes)
+        OnStatusChange(changes);
+}
+
+void TSynMemo::CheckCaretChange()
+{
+    const TBufferCoord caret = CaretXY();
+    int changes = 0;
+    if (caret.Char != FLastCaretX)
+        changes |= scCaretX;
+    if (caret.Line != FLastCaretY)
+        changes |= scCaretY;
+    FLastCaretX = caret.Char;
+    FLastCaretY = caret.Line;
+    Notify(changes);
+}
+
+void TSynMemo::ModifiedChanged()
+{
+    Notify(scModified);
+}
+
+bool TSynMemo::SmartTab()
+{
+    // Tab moves to where the next word of the nearest non-blank line above
+    // starts, filling with blanks; with no such word it inserts a tab.
+    const TBufferCoord caret = CaretXY();
+    const int caretColumn = static_cast<int>(SendScintilla(SCI_GETCOLUMN, SendScintilla(SCI_GETCURRENTPOS)));
+    for (int line0 = caret.Line - 2; line0 >= 0; --line0) {
+        const QByteArray text = QsciScintilla::text(line0).toUtf8();
+        if (text.trimmed().isEmpty())
+            continue;
+        const qint64 start = LinePosition(line0);
+        const qint64 end = LineEndPosition(line0);
+        bool sawBlank = false;
+        for (qint64 position = start; position < end; ++position) {
+            const int column = static_cast<int>(SendScintilla(SCI_GETCOLUMN, static_cast<unsigned long>(position)));
+            const char c = static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position)));
+            const bool blank = c == ' ' || c == '\t';
+            if (column > caretColumn && sawBlank && !blank) {
+                insert(QString(column - caretColumn, u' '));
+                SendScintilla(SCI_GOTOPOS, SendScintilla(SCI_GETCURRENTPOS) + (column - caretColumn));
+                return true;
+            }
+            sawBlank = blank || column < caretColumn;
+        }
+        return false;
+    }
+    return false;
+}
+
+void TSynMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !isReadOnly()
+        && !hasSelectedText() && SmartTab()) {
+        event->accept();
+        return;
+    }
+    // F1 asks for no help here.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/Colors.h"
+#include "platform/Textmodel.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+
+class TSynCustomHighlighter;
+class TSynLexerAdapter;
+
+// A place in the text: Char is the 1-based byte position in the line, Line
+// the 1-based line.
+struct TBufferCoord {
+    int Char = 1;
+    int Line = 1;
+    bool operator==(const TBufferCoord&) const = default;
+};
+
+// What changed, as OnStatusChange reports it.
+enum TSynStatusChange : int { scCaretX = 1, scCaretY = 2, scModified = 4, scReadOnly = 8 };
+
+// Options of SearchReplace.
+enum TSynSearchOption : int { ssoMatchCase = 1, ssoWholeWord = 2, ssoBackwards = 4 };
+
+// The editor control: QScintilla set up as a plain code editor (gutter with
+// line numbers that sizes itself, a silver right-margin line after column 80,
+// tab width 8, auto indent, smart tabs, drag-and-drop editing).
+//
+// The text is a file's bytes, shown as UTF-8 when they are valid UTF-8 and one
+// character per byte otherwise; the bytes are kept exactly, line ends
+// included, so an unchanged text saves back to the same bytes. Lines typed or
+// pasted get the line end that the file used (LineEndStyle).
+//
+// Positions count bytes. A character index counts from 0 at the start of the
+// text, each line counting its bytes plus 2 for its line end, whatever line
+// end the file really has.
+class TSynMemo : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TSynMemo(QWidget* parent = nullptr);
+    ~TSynMemo() override;
+
+    // Replaces the text by the file's bytes, read in pieces; throws Exception
+    // with the operating system's message when it cannot be read.
+    void LoadFromFile(const QString& path);
+    // Replaces the text by `bytes` (same rules as a file).
+    void LoadFromBytes(QByteArrayView bytes);
+    void Clear();
+    QByteArray GetBytes() const;
+    TLineEndStyle LineEndStyle() const { return FLineEndStyle; }
+    bool IsUtf8Text() const { return FUtf8; }
+
+    // The highlighter is shared, not owned; null shows plain text.
+    void SetHighlighter(TSynCustomHighlighter* highlighter);
+    TSynCustomHighlighter* Highlighter() const { return FHighlighter; }
+
+    int CaretX() const;
+    int CaretY() const;
+    TBufferCoord CaretXY() const;
+    // Moves the caret and drops the selection.
+    void SetCaretXY(const TBufferCoord& place);
+    bool GetSelAvail() const;
+    QString GetSelText() const;
+    TBufferCoord GetBlockBegin() const;
+    TBufferCoord GetBlockEnd() const;
+    void SetBlockBegin(const TBufferCoord& place);
+    void SetBlockEnd(const TBufferCoord& place);
+
+    // Character index <-> place; indexes past the end give the end of the text.
+    TBufferCoord CharIndexToRowCol(qint64 index) const;
+    qint64 RowColToCharIndex(const TBufferCoord& place) const;
+    // Caret to the character index, no selection.
+    void SetSelStart(qint64 index);
+    // Caret to column 1 of `line` (limited to the first and last line), no
+    // selection, the line scrolled to the middle of the view.
+    void GotoLineAndCenter(int line);
+    // Scrolls so that the caret's line is vertically centred.
+    void CenterCaretLine();
+
+    bool ReadOnly() const { return isReadOnly(); }
+    void SetReadOnly(bool readOnly);
+    bool Modified() const { return isModified(); }
+    void SetModified(bool modified);
+
+    // Draws one line (1-based; -1 for none) in the given colours.
+    void SetSpecialLine(int line, TColor foreground, TColor background);
+
+    // Finds `search` from the caret (forwards, or backwards with
+    // ssoBackwards), selects the match and scrolls it into view. No wrap
+    // around. A non-empty `replace` is not supported: the editor only finds.
+    // Returns the number of matches found (0 or 1).
+    int SearchReplace(const QString& search, const QString& replace, int options);
+
+    std::function<void(int changes)> OnStatusChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ApplyDefaults();
+    void UpdateGutterWidth();
+    void CheckCaretChange();
+    void ModifiedChanged();
+    bool SmartTab();
+    qint64 Length() const;
+    qint64 LinePosition(int line0) const;
+    qint64 LineEndPosition(int line0) const;
+    int LineOfPosition(qint64 position) const;
+    qint64 PositionOf(const TBufferCoord& place) const;
+    TBufferCoord PlaceOf(qint64 position) const;
+    qint64 LineStartIndex(int line0) const;
+    void Notify(int changes);
+
+    TSynCustomHighlighter* FHighlighter = nullptr;
+    TSynLexerAdapter* FLexer = nullptr;
+    TLineEndStyle FLineEndStyle = TLineEndStyle::CRLF;
+    bool FUtf8 = true;
+    // Bytes every line end takes when the text's line ends are all alike; 0
+    // when they are mixed.
+    int FUniformLineEnd = 2;
+    int FLastCaretX = 1;
+    int FLastCaretY = 1;
+    int FGutterDigits = 0;
+    int FSpecialLine = -1;
+};

@@ -1,0 +1,120 @@
+#include "Textmodel.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot
+// start one.
+int SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// How many bytes at the end of `bytes` start a sequence that the next piece
+// must complete (0 when the piece ends on a sequence boundary).
+qsizetype IncompleteTail(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const int length = SequenceLength(byte);
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TTextScanner::CountLineEnds(QByteArrayView bytes)
+{
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (FEndsWithCR && *begin == '\n')
+        ++FCRLF;
+    FLF += std::count(begin, end, '\n');
+    for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<size_t>(end - cr))));
+         ++cr) {
+        ++FCR;
+        if (cr + 1 < end && cr[1] == '\n')
+            ++FCRLF;
+    }
+    FEndsWithCR = end[-1] == '\r';
+}
+
+void TTextScanner::Add(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    CountLineEnds(bytes);
+    if (!FValidSoFar)
+        return;
+    if (FCarryLength > 0) {
+        // Complete the cut sequence with the first bytes of this piece.
+        const int lead = SequenceLength(static_cast<unsigned char>(FCarry[0]));
+        const int needed = lead - FCarryLength;
+        if (bytes.size() < needed) {
+            std::memcpy(FCarry + FCarryLength, bytes.data(), static_cast<size_t>(bytes.size()));
+            FCarryLength += static_cast<int>(bytes.size());
+            return;
+        }
+        QByteArray joined(FCarry, FCarryLength);
+        joined.append(bytes.first(needed));
+        FCarryLength = 0;
+        if (!QByteArrayView(joined).isValidUtf8()) {
+            FValidSoFar = false;
+            return;
+        }
+        bytes = bytes.sliced(needed);
+    }
+    const qsizetype tail = IncompleteTail(bytes);
+    if (!bytes.first(bytes.size() - tail).isValidUtf8()) {
+        FValidSoFar = false;
+        return;
+    }
+    std::memcpy(FCarry, bytes.data() + bytes.size() - tail, static_cast<size_t>(tail));
+    FCarryLength = static_cast<int>(tail);
+}
+
+bool TTextScanner::IsUtf8() const
+{
+    return FValidSoFar && FCarryLength == 0;
+}
+
+TLineEndStyle TTextScanner::LineEndStyle() const
+{
+    if (FLF > 0 && FCR == 0)
+        return TLineEndStyle::LF;
+    if (FCR > 0 && FLF == 0)
+        return TLineEndStyle::CR;
+    return TLineEndStyle::CRLF;
+}
+
+int TTextScanner::UniformLineEndLength() const
+{
+    if (FCR == 0 || FLF == 0)
+        return FCR + FLF == 0 ? 2 : 1;
+    return FCR == FLF && FLF == FCRLF ? 2 : 0;
+}
+
+QByteArrayView LineEndBytes(TLineEndStyle style)
+{
+    switch (style) {
+    case TLineEndStyle::LF: return "\n";
+    case TLineEndStyle::CR: return "\r";
+    case TLineEndStyle::CRLF: break;
+    }
+    return "\r\n";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// How a text's lines end. A file with LF but no CR is LF, with CR but no LF is
+// CR, and any other file (CR LF, mixed, or no line end at all) is CR LF.
+enum class TLineEndStyle { CRLF, LF, CR };
+
+// Scans a text in pieces, as it is read, for what the editor needs to know
+// before showing it: whether it is valid UTF-8 and which line ends it uses.
+class TTextScanner {
+public:
+    void Add(QByteArrayView bytes);
+    // Call after the last piece.
+    bool IsUtf8() const;
+    TLineEndStyle LineEndStyle() const;
+    // Bytes that every line end takes when all line ends are alike (2 for
+    // CR LF, 1 for LF or CR, 2 when there is none); 0 when they are mixed.
+    int UniformLineEndLength() const;
+
+private:
+    void CountLineEnds(QByteArrayView bytes);
+
+    bool FValidSoFar = true;
+    qint64 FCR = 0;
+    qint64 FLF = 0;
+    qint64 FCRLF = 0;
+    bool FEndsWithCR = false;
+    // The bytes of a UTF-8 sequence cut by the end of the previous piece.
+    char FCarry[4] = {};
+    int FCarryLength = 0;
+};
+
+// The byte sequence of a line end in that style.
+QByteArrayView LineEndBytes(TLineEndStyle style);
