@@ -1,0 +1,428 @@
+#include "platform/Syneditsearch.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::size_t NoMatch = std::numeric_limits<std::size_t>::max();
+
+// Bytes scanned per step by the vector loops.
+constexpr std::size_t VectorWidth = 16;
+
+constexpr std::array<bool, 256> MakeWordBytes()
+{
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+                      || byte == '_' || byte >= 0x80;
+    return table;
+}
+constexpr std::array<bool, 256> WordBytes = MakeWordBytes();
+
+// Maps every letter to its lower-case form: ASCII always, Latin-1 only when the
+// text is shown one character per byte.
+constexpr std::array<unsigned char, 256> MakeFoldTable(bool latin1)
+{
+    std::array<unsigned char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        int folded = byte;
+        if (byte >= 'A' && byte <= 'Z')
+            folded = byte + 0x20;
+        else if (latin1 && byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
+            folded = byte + 0x20;
+        table[byte] = static_cast<unsigned char>(folded);
+    }
+    return table;
+}
+constexpr std::array<unsigned char, 256> AsciiFold = MakeFoldTable(false);
+constexpr std::array<unsigned char, 256> Latin1Fold = MakeFoldTable(true);
+
+// The other case of a folded letter, or the byte itself. Every letter this
+// engine folds differs from its other case in bit 0x20 alone.
+unsigned char OtherCase(const std::array<unsigned char, 256>& fold, unsigned char folded)
+{
+    const auto other = static_cast<unsigned char>(folded ^ 0x20);
+    return (folded != other && fold[other] == folded) ? other : folded;
+}
+
+// Rough frequency of each byte in source code (per ten thousand bytes), used
+// to pick the pattern bytes the scan looks for first: the rarer, the fewer
+// candidates to verify.
+constexpr std::array<std::uint16_t, 256> MakeByteFrequency()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (auto& value : table)
+        value = 1;
+    const char* letters = "etaoinsrlcdupmhfgbywvkxjqz";
+    const std::uint16_t letterFrequency[] = {500, 400, 300, 300, 300, 300, 280, 280, 200, 180, 170, 130, 120,
+                                             120, 100, 100, 80,  70,  60,  60,  50,  30,  30,  10,  10,  10};
+    for (int index = 0; letters[index] != 0; ++index) {
+        const auto lower = static_cast<unsigned char>(letters[index]);
+        table[lower] = letterFrequency[index];
+        table[lower - 0x20] = static_cast<std::uint16_t>(letterFrequency[index] / 6 + 1);
+    }
+    struct Entry {
+        char byte;
+        std::uint16_t frequency;
+    };
+    const Entry others[] = {{' ', 1500}, {'\n', 250}, {'\t', 100}, {'(', 100}, {')', 100}, {';', 80}, {',', 80},
+                            {'.', 80},   {'=', 80},   {'_', 70},   {'"', 50},  {'/', 50},  {'*', 40}, {'-', 40},
+                            {'>', 40},   {':', 40},   {'0', 80},   {'1', 60},  {'2', 40},  {'3', 25}, {'4', 25},
+                            {'5', 25},   {'6', 25},   {'7', 20},   {'8', 25},  {'9', 20},  {'{', 30}, {'}', 30},
+                            {'[', 30},   {']', 30},   {'<', 30},   {'&', 20},  {'+', 20},  {'\'', 20}, {'#', 10},
+                            {'!', 10},   {'|', 10},   {'\\', 10},  {'\r', 50}, {'%', 5},   {'$', 5},  {'@', 5},
+                            {'?', 5},    {'~', 2},    {'^', 2},    {'`', 2}};
+    for (const Entry& entry : others)
+        table[static_cast<unsigned char>(entry.byte)] = entry.frequency;
+    return table;
+}
+constexpr std::array<std::uint16_t, 256> ByteFrequency = MakeByteFrequency();
+
+// What the scan needs of a prepared search, as raw bytes.
+struct Needle {
+    const unsigned char* pattern; // folded when ignoring case
+    std::size_t length;
+    const unsigned char* fold;
+    bool wholeWord;
+    std::size_t firstIndex;
+    std::size_t secondIndex;
+    unsigned char first; // pattern[firstIndex], folded
+    unsigned char firstOther;
+    unsigned char second;
+    unsigned char secondOther;
+};
+
+template <bool IgnoreCase>
+bool Verify(const Needle& needle, const unsigned char* data, std::size_t size, std::size_t start)
+{
+    const unsigned char* candidate = data + start;
+    if constexpr (IgnoreCase) {
+        for (std::size_t index = 0; index < needle.length; ++index)
+            if (needle.fold[candidate[index]] != needle.pattern[index])
+                return false;
+    } else {
+        if (std::memcmp(candidate, needle.pattern, needle.length) != 0)
+            return false;
+    }
+    if (needle.wholeWord) {
+        if (start > 0 && WordBytes[data[start - 1]])
+            return false;
+        const std::size_t end = start + needle.length;
+        if (end < size && WordBytes[data[end]])
+            return false;
+    }
+    return true;
+}
+
+template <bool IgnoreCase>
+__m128i Equal(__m128i bytes, __m128i wanted, __m128i wantedOther)
+{
+    if constexpr (IgnoreCase)
+        return _mm_or_si128(_mm_cmpeq_epi8(bytes, wanted), _mm_cmpeq_epi8(bytes, wantedOther));
+    else
+        return _mm_cmpeq_epi8(bytes, wanted);
+}
+
+template <bool IgnoreCase>
+bool ScalarEqual(unsigned char byte, unsigned char wanted, unsigned char wantedOther)
+{
+    return byte == wanted || (IgnoreCase && byte == wantedOther);
+}
+
+// The first match that starts at or after `from` and ends at or before `limit`
+// (limit <= size), or NoMatch. Bytes up to `size` decide whole words. Candidates
+// are the positions where the pattern's two rarest bytes sit at their offsets,
+// sixteen positions at a time; only those are compared in full.
+template <bool IgnoreCase>
+std::size_t NextMatch(const Needle& needle, const unsigned char* data, std::size_t size, std::size_t from,
+                      std::size_t limit)
+{
+    if (limit < needle.length || from > limit - needle.length)
+        return NoMatch;
+    const std::size_t lastStart = limit - needle.length;
+    const std::size_t reach = std::max(needle.firstIndex, needle.secondIndex) + VectorWidth;
+    const __m128i first = _mm_set1_epi8(static_cast<char>(needle.first));
+    const __m128i firstOther = _mm_set1_epi8(static_cast<char>(needle.firstOther));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(needle.second));
+    const __m128i secondOther = _mm_set1_epi8(static_cast<char>(needle.secondOther));
+    std::size_t position = from;
+    while (limit - position >= reach) {
+        const auto* firstBytes = reinterpret_cast<const __m128i*>(data + position + needle.firstIndex);
+        const auto* secondBytes = reinterpret_cast<const __m128i*>(data + position + needle.secondIndex);
+        const __m128i both = _mm_and_si128(Equal<IgnoreCase>(_mm_loadu_si128(firstBytes), first, firstOther),
+                                           Equal<IgnoreCase>(_mm_loadu_si128(secondBytes), second, secondOther));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+        while (mask != 0) {
+            const std::size_t candidate = position + static_cast<unsigned>(__builtin_ctz(mask));
+            if (candidate > lastStart)
+                return NoMatch;
+            if (Verify<IgnoreCase>(needle, data, size, candidate))
+                return candidate;
+            mask &= mask - 1;
+        }
+        position += VectorWidth;
+    }
+    for (; position <= lastStart; ++position) {
+        if (ScalarEqual<IgnoreCase>(data[position + needle.firstIndex], needle.first, needle.firstOther)
+            && ScalarEqual<IgnoreCase>(data[position + needle.secondIndex], needle.second, needle.secondOther)
+            && Verify<IgnoreCase>(needle, data, size, position))
+            return position;
+    }
+    return NoMatch;
+}
+
+std::size_t NextMatch(const Needle& needle, bool ignoreCase, const unsigned char* data, std::size_t size,
+                      std::size_t from, std::size_t limit)
+{
+    return ignoreCase ? NextMatch<true>(needle, data, size, from, limit)
+                      : NextMatch<false>(needle, data, size, from, limit);
+}
+
+__m128i LineEndMask(__m128i bytes)
+{
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+}
+
+bool IsLineEndByte(unsigned char byte)
+{
+    return byte == '\n' || byte == '\r';
+}
+
+// The first CR or LF at or after `from`, or size.
+std::size_t FindLineEnd(const unsigned char* data, std::size_t size, std::size_t from)
+{
+    std::size_t position = from;
+    while (size - position >= VectorWidth) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(LineEndMask(bytes)));
+        if (mask != 0)
+            return position + static_cast<unsigned>(__builtin_ctz(mask));
+        position += VectorWidth;
+    }
+    while (position < size && !IsLineEndByte(data[position]))
+        ++position;
+    return position;
+}
+
+// The start of the line that holds `position`: just after the last CR or LF
+// before it, or 0.
+std::size_t LineStartOf(const unsigned char* data, std::size_t position)
+{
+    while (position >= VectorWidth) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position - VectorWidth));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(LineEndMask(bytes)));
+        if (mask != 0)
+            return position - VectorWidth + static_cast<unsigned>(31 - __builtin_clz(mask)) + 1;
+        position -= VectorWidth;
+    }
+    while (position > 0 && !IsLineEndByte(data[position - 1]))
+        --position;
+    return position;
+}
+
+// Line ends that start in [begin, end): every LF, and every CR not followed by
+// an LF inside the range. The caller keeps CR LF pairs from straddling `end`.
+std::size_t CountLineEnds(const unsigned char* data, std::size_t begin, std::size_t end)
+{
+    std::size_t count = 0;
+    std::size_t position = begin;
+    if (end - begin > 4 * VectorWidth) {
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i zero = _mm_setzero_si128();
+        // Each lane counts up to 255 line ends before the lanes are summed.
+        __m128i lanes = zero;
+        int steps = 0;
+        while (end - position > VectorWidth) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+            const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + 1));
+            const __m128i ends = _mm_or_si128(
+                _mm_cmpeq_epi8(bytes, lineFeed),
+                _mm_andnot_si128(_mm_cmpeq_epi8(following, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
+            lanes = _mm_sub_epi8(lanes, ends);
+            position += VectorWidth;
+            if (++steps == 255) {
+                const __m128i sums = _mm_sad_epu8(lanes, zero);
+                count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+                lanes = zero;
+                steps = 0;
+            }
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+    for (; position < end; ++position) {
+        if (data[position] == '\n')
+            ++count;
+        else if (data[position] == '\r' && (position + 1 == end || data[position + 1] != '\n'))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TSynEditSearch::TSynEditSearch()
+{
+    Prepare();
+}
+
+void TSynEditSearch::SetPattern(std::string_view pattern)
+{
+    FPattern.assign(pattern);
+    Prepare();
+}
+
+void TSynEditSearch::SetMatchCase(bool matchCase)
+{
+    FMatchCase = matchCase;
+    Prepare();
+}
+
+void TSynEditSearch::SetLatin1(bool latin1)
+{
+    FLatin1 = latin1;
+    Prepare();
+}
+
+bool TSynEditSearch::IsWordByte(unsigned char byte)
+{
+    return WordBytes[byte];
+}
+
+void TSynEditSearch::Prepare()
+{
+    if (FMatchCase) {
+        for (int byte = 0; byte < 256; ++byte)
+            FFold[byte] = static_cast<unsigned char>(byte);
+    } else {
+        FFold = FLatin1 ? Latin1Fold : AsciiFold;
+    }
+    FFoldedPattern.resize(FPattern.size());
+    for (std::size_t index = 0; index < FPattern.size(); ++index)
+        FFoldedPattern[index] = static_cast<char>(FFold[static_cast<unsigned char>(FPattern[index])]);
+    FSearchable = !FPattern.empty() && FPattern.find_first_of("\r\n") == std::string::npos;
+
+    // The rarest byte, then the rarest at another position (the same one for a
+    // pattern of one byte). A letter counts with both its cases when folding.
+    auto frequency = [this](std::size_t index) {
+        const auto byte = static_cast<unsigned char>(FFoldedPattern[index]);
+        const unsigned char other = OtherCase(FFold, byte);
+        return ByteFrequency[byte] + (other != byte ? ByteFrequency[other] : 0);
+    };
+    FFirstIndex = 0;
+    FSecondIndex = 0;
+    for (std::size_t index = 1; index < FFoldedPattern.size(); ++index)
+        if (frequency(index) < frequency(FFirstIndex))
+            FFirstIndex = index;
+    if (FFoldedPattern.size() > 1) {
+        FSecondIndex = FFirstIndex == 0 ? 1 : 0;
+        for (std::size_t index = 0; index < FFoldedPattern.size(); ++index)
+            if (index != FFirstIndex && frequency(index) < frequency(FSecondIndex))
+                FSecondIndex = index;
+    }
+}
+
+namespace {
+
+Needle MakeNeedle(const std::string& foldedPattern, const std::array<unsigned char, 256>& fold, bool wholeWord,
+                  std::size_t firstIndex, std::size_t secondIndex)
+{
+    const auto* pattern = reinterpret_cast<const unsigned char*>(foldedPattern.data());
+    Needle needle{};
+    needle.pattern = pattern;
+    needle.length = foldedPattern.size();
+    needle.fold = fold.data();
+    needle.wholeWord = wholeWord;
+    needle.firstIndex = firstIndex;
+    needle.secondIndex = secondIndex;
+    needle.first = pattern[firstIndex];
+    needle.firstOther = OtherCase(fold, needle.first);
+    needle.second = pattern[secondIndex];
+    needle.secondOther = OtherCase(fold, needle.second);
+    return needle;
+}
+
+} // namespace
+
+std::size_t TSynEditSearch::FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const
+{
+    if (!FSearchable || size < FPattern.size())
+        return 0;
+    const Needle needle = MakeNeedle(FFoldedPattern, FFold, FWholeWord, FFirstIndex, FSecondIndex);
+    const bool ignoreCase = !FMatchCase;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+
+    // The line of the latest match: its number, its start and its first line-end
+    // byte. Lines are counted only between matches, never from the start again.
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    std::size_t lineEnd = NoMatch;
+    std::size_t count = 0;
+    std::size_t position = 0;
+    while (true) {
+        const std::size_t start = NextMatch(needle, ignoreCase, bytes, size, position, size);
+        if (start == NoMatch)
+            break;
+        if (lineEnd == NoMatch) {
+            lineEnd = FindLineEnd(bytes, size, 0);
+        }
+        if (start > lineEnd) {
+            // A match holds no line-end byte, so no CR LF straddles `start`.
+            line += CountLineEnds(bytes, lineEnd, start);
+            lineStart = LineStartOf(bytes, start);
+            lineEnd = FindLineEnd(bytes, size, start + needle.length);
+        }
+        ++count;
+        if (!sink(TSynSearchMatch{start, needle.length, line, start - lineStart, lineStart}))
+            break;
+        position = start + needle.length;
+    }
+    return count;
+}
+
+std::optional<TSynSearchHit> TSynEditSearch::FindNext(const char* data, std::size_t size, std::size_t fromOffset,
+                                                      bool backwards) const
+{
+    if (!FSearchable || size < FPattern.size())
+        return std::nullopt;
+    const Needle needle = MakeNeedle(FFoldedPattern, FFold, FWholeWord, FFirstIndex, FSecondIndex);
+    const bool ignoreCase = !FMatchCase;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    fromOffset = std::min(fromOffset, size);
+
+    if (!backwards) {
+        const std::size_t start = NextMatch(needle, ignoreCase, bytes, size, fromOffset, size);
+        if (start == NoMatch)
+            return std::nullopt;
+        return TSynSearchHit{start, needle.length};
+    }
+
+    // Backwards: scan blocks of growing size in front of fromOffset with the
+    // forward scan and keep the last candidate of the first block that has one.
+    // Candidates may overlap here: the nearest occurrence wins.
+    if (fromOffset < needle.length)
+        return std::nullopt;
+    std::size_t limit = fromOffset;                       // matches end at or before this
+    std::size_t blockStart = fromOffset - needle.length;  // and start at or after this
+    std::size_t blockSize = 4096;
+    const std::size_t largestBlock = std::size_t{1} << 20;
+    while (true) {
+        blockStart = blockStart > blockSize ? blockStart - blockSize : 0;
+        std::size_t last = NoMatch;
+        for (std::size_t start = NextMatch(needle, ignoreCase, bytes, size, blockStart, limit); start != NoMatch;
+             start = NextMatch(needle, ignoreCase, bytes, size, start + 1, limit))
+            last = start;
+        if (last != NoMatch)
+            return TSynSearchHit{last, needle.length};
+        if (blockStart == 0)
+            return std::nullopt;
+        // The next block holds the starts in front of this one.
+        limit = blockStart - 1 + needle.length;
+        blockSize = std::min(blockSize * 2, largestBlock);
+    }
+}
