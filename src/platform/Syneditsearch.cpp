@@ -13,6 +13,10 @@ constexpr std::size_t NoMatch = std::numeric_limits<std::size_t>::max();
 // Bytes scanned per step by the vector loops.
 constexpr std::size_t VectorWidth = 16;
 
+// Up to this distance between matches lines are stepped over one by one; beyond
+// it they are counted in bulk.
+constexpr std::size_t NearbyLines = 256;
+
 constexpr std::array<bool, 256> MakeWordBytes()
 {
     std::array<bool, 256> table{};
@@ -96,17 +100,21 @@ struct Needle {
     unsigned char secondOther;
 };
 
-template <bool IgnoreCase>
+// Whether the candidate at `start`, whose filter bytes already agree, is a
+// match. A one-byte pattern is settled by the filter except for whole words.
+template <bool IgnoreCase, bool OneByte>
 bool Verify(const Needle& needle, const unsigned char* data, std::size_t size, std::size_t start)
 {
     const unsigned char* candidate = data + start;
-    if constexpr (IgnoreCase) {
-        for (std::size_t index = 0; index < needle.length; ++index)
-            if (needle.fold[candidate[index]] != needle.pattern[index])
+    if constexpr (!OneByte) {
+        if constexpr (IgnoreCase) {
+            for (std::size_t index = 0; index < needle.length; ++index)
+                if (needle.fold[candidate[index]] != needle.pattern[index])
+                    return false;
+        } else {
+            if (std::memcmp(candidate, needle.pattern, needle.length) != 0)
                 return false;
-    } else {
-        if (std::memcmp(candidate, needle.pattern, needle.length) != 0)
-            return false;
+        }
     }
     if (needle.wholeWord) {
         if (start > 0 && WordBytes[data[start - 1]])
@@ -133,18 +141,20 @@ bool ScalarEqual(unsigned char byte, unsigned char wanted, unsigned char wantedO
     return byte == wanted || (IgnoreCase && byte == wantedOther);
 }
 
-// The first match that starts at or after `from` and ends at or before `limit`
-// (limit <= size), or NoMatch. Bytes up to `size` decide whole words. Candidates
-// are the positions where the pattern's two rarest bytes sit at their offsets,
-// sixteen positions at a time; only those are compared in full.
-template <bool IgnoreCase>
-std::size_t NextMatch(const Needle& needle, const unsigned char* data, std::size_t size, std::size_t from,
-                      std::size_t limit)
+// Calls onMatch(start) for each match that starts at or after `from` and ends
+// at or before `limit` (limit <= size), in order; bytes up to `size` decide
+// whole words. onMatch returns where the scan goes on (after `start`), or
+// NoMatch to stop. Candidates are the positions where the pattern's two rarest
+// bytes sit at their offsets, found sixteen positions at a time; only those are
+// compared in full.
+template <bool IgnoreCase, bool OneByte, class OnMatch>
+void ScanMatches(const Needle& needle, const unsigned char* data, std::size_t size, std::size_t from,
+                 std::size_t limit, OnMatch&& onMatch)
 {
     if (limit < needle.length || from > limit - needle.length)
-        return NoMatch;
+        return;
     const std::size_t lastStart = limit - needle.length;
-    const std::size_t reach = std::max(needle.firstIndex, needle.secondIndex) + VectorWidth;
+    const std::size_t reach = (OneByte ? 0 : std::max(needle.firstIndex, needle.secondIndex)) + VectorWidth;
     const __m128i first = _mm_set1_epi8(static_cast<char>(needle.first));
     const __m128i firstOther = _mm_set1_epi8(static_cast<char>(needle.firstOther));
     const __m128i second = _mm_set1_epi8(static_cast<char>(needle.second));
@@ -152,34 +162,63 @@ std::size_t NextMatch(const Needle& needle, const unsigned char* data, std::size
     std::size_t position = from;
     while (limit - position >= reach) {
         const auto* firstBytes = reinterpret_cast<const __m128i*>(data + position + needle.firstIndex);
-        const auto* secondBytes = reinterpret_cast<const __m128i*>(data + position + needle.secondIndex);
-        const __m128i both = _mm_and_si128(Equal<IgnoreCase>(_mm_loadu_si128(firstBytes), first, firstOther),
-                                           Equal<IgnoreCase>(_mm_loadu_si128(secondBytes), second, secondOther));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+        __m128i candidates = Equal<IgnoreCase>(_mm_loadu_si128(firstBytes), first, firstOther);
+        if constexpr (!OneByte) {
+            const auto* secondBytes = reinterpret_cast<const __m128i*>(data + position + needle.secondIndex);
+            candidates =
+                _mm_and_si128(candidates, Equal<IgnoreCase>(_mm_loadu_si128(secondBytes), second, secondOther));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(candidates));
+        std::size_t advance = VectorWidth;
         while (mask != 0) {
             const std::size_t candidate = position + static_cast<unsigned>(__builtin_ctz(mask));
             if (candidate > lastStart)
-                return NoMatch;
-            if (Verify<IgnoreCase>(needle, data, size, candidate))
-                return candidate;
-            mask &= mask - 1;
+                return;
+            if (!Verify<IgnoreCase, OneByte>(needle, data, size, candidate)) {
+                mask &= mask - 1;
+                continue;
+            }
+            const std::size_t next = onMatch(candidate);
+            if (next == NoMatch)
+                return;
+            const std::size_t skip = next - position;
+            if (skip >= VectorWidth) {
+                advance = skip;
+                break;
+            }
+            mask &= ~0u << skip; // candidates in front of `next` are passed over
         }
-        position += VectorWidth;
+        position += advance;
     }
-    for (; position <= lastStart; ++position) {
+    while (position <= lastStart) {
         if (ScalarEqual<IgnoreCase>(data[position + needle.firstIndex], needle.first, needle.firstOther)
             && ScalarEqual<IgnoreCase>(data[position + needle.secondIndex], needle.second, needle.secondOther)
-            && Verify<IgnoreCase>(needle, data, size, position))
-            return position;
+            && Verify<IgnoreCase, OneByte>(needle, data, size, position)) {
+            position = onMatch(position);
+            if (position == NoMatch)
+                return;
+        } else {
+            ++position;
+        }
     }
-    return NoMatch;
 }
 
-std::size_t NextMatch(const Needle& needle, bool ignoreCase, const unsigned char* data, std::size_t size,
-                      std::size_t from, std::size_t limit)
+template <class OnMatch>
+void ScanMatches(const Needle& needle, bool ignoreCase, const unsigned char* data, std::size_t size,
+                 std::size_t from, std::size_t limit, OnMatch&& onMatch)
 {
-    return ignoreCase ? NextMatch<true>(needle, data, size, from, limit)
-                      : NextMatch<false>(needle, data, size, from, limit);
+    const bool oneByte = needle.length == 1;
+    if (ignoreCase) {
+        if (oneByte)
+            ScanMatches<true, true>(needle, data, size, from, limit, onMatch);
+        else
+            ScanMatches<true, false>(needle, data, size, from, limit, onMatch);
+    } else {
+        if (oneByte)
+            ScanMatches<false, true>(needle, data, size, from, limit, onMatch);
+        else
+            ScanMatches<false, false>(needle, data, size, from, limit, onMatch);
+    }
 }
 
 __m128i LineEndMask(__m128i bytes)
@@ -354,34 +393,42 @@ std::size_t TSynEditSearch::FindAll(const char* data, std::size_t size, const TS
     if (!FSearchable || size < FPattern.size())
         return 0;
     const Needle needle = MakeNeedle(FFoldedPattern, FFold, FWholeWord, FFirstIndex, FSecondIndex);
-    const bool ignoreCase = !FMatchCase;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
 
     // The line of the latest match: its number, its start and its first line-end
-    // byte. Lines are counted only between matches, never from the start again.
+    // byte (or size). Lines are counted only between matches, never from the
+    // start again.
     std::size_t line = 0;
     std::size_t lineStart = 0;
-    std::size_t lineEnd = NoMatch;
+    std::size_t lineEnd = 0;
+    bool lineEndKnown = false;
     std::size_t count = 0;
-    std::size_t position = 0;
-    while (true) {
-        const std::size_t start = NextMatch(needle, ignoreCase, bytes, size, position, size);
-        if (start == NoMatch)
-            break;
-        if (lineEnd == NoMatch) {
+    ScanMatches(needle, !FMatchCase, bytes, size, 0, size, [&](std::size_t start) {
+        if (!lineEndKnown) {
             lineEnd = FindLineEnd(bytes, size, 0);
+            lineEndKnown = true;
         }
+        // A match holds no line-end byte: `start` is never a line end, and no
+        // CR LF straddles it.
         if (start > lineEnd) {
-            // A match holds no line-end byte, so no CR LF straddles `start`.
-            line += CountLineEnds(bytes, lineEnd, start);
-            lineStart = LineStartOf(bytes, start);
-            lineEnd = FindLineEnd(bytes, size, start + needle.length);
+            if (start - lineEnd <= NearbyLines) {
+                do {
+                    const bool crLf = bytes[lineEnd] == '\r' && lineEnd + 1 < size && bytes[lineEnd + 1] == '\n';
+                    lineStart = lineEnd + (crLf ? 2 : 1);
+                    ++line;
+                    lineEnd = FindLineEnd(bytes, size, lineStart);
+                } while (lineEnd < start);
+            } else {
+                line += CountLineEnds(bytes, lineEnd, start);
+                lineStart = LineStartOf(bytes, start);
+                lineEnd = FindLineEnd(bytes, size, start + needle.length);
+            }
         }
         ++count;
         if (!sink(TSynSearchMatch{start, needle.length, line, start - lineStart, lineStart}))
-            break;
-        position = start + needle.length;
-    }
+            return NoMatch;
+        return start + needle.length;
+    });
     return count;
 }
 
@@ -395,30 +442,34 @@ std::optional<TSynSearchHit> TSynEditSearch::FindNext(const char* data, std::siz
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     fromOffset = std::min(fromOffset, size);
 
+    std::size_t found = NoMatch;
     if (!backwards) {
-        const std::size_t start = NextMatch(needle, ignoreCase, bytes, size, fromOffset, size);
-        if (start == NoMatch)
+        ScanMatches(needle, ignoreCase, bytes, size, fromOffset, size, [&](std::size_t start) {
+            found = start;
+            return NoMatch;
+        });
+        if (found == NoMatch)
             return std::nullopt;
-        return TSynSearchHit{start, needle.length};
+        return TSynSearchHit{found, needle.length};
     }
 
-    // Backwards: scan blocks of growing size in front of fromOffset with the
-    // forward scan and keep the last candidate of the first block that has one.
-    // Candidates may overlap here: the nearest occurrence wins.
+    // Backwards: scan blocks of growing size in front of fromOffset forwards and
+    // keep the last match of the first block that has one. Matches may overlap
+    // here: the nearest occurrence wins.
     if (fromOffset < needle.length)
         return std::nullopt;
-    std::size_t limit = fromOffset;                       // matches end at or before this
-    std::size_t blockStart = fromOffset - needle.length;  // and start at or after this
+    std::size_t limit = fromOffset;                      // matches end at or before this
+    std::size_t blockStart = fromOffset - needle.length; // and start at or after this
     std::size_t blockSize = 4096;
     const std::size_t largestBlock = std::size_t{1} << 20;
     while (true) {
         blockStart = blockStart > blockSize ? blockStart - blockSize : 0;
-        std::size_t last = NoMatch;
-        for (std::size_t start = NextMatch(needle, ignoreCase, bytes, size, blockStart, limit); start != NoMatch;
-             start = NextMatch(needle, ignoreCase, bytes, size, start + 1, limit))
-            last = start;
-        if (last != NoMatch)
-            return TSynSearchHit{last, needle.length};
+        ScanMatches(needle, ignoreCase, bytes, size, blockStart, limit, [&](std::size_t start) {
+            found = start;
+            return start + 1;
+        });
+        if (found != NoMatch)
+            return TSynSearchHit{found, needle.length};
         if (blockStart == 0)
             return std::nullopt;
         // The next block holds the starts in front of this one.
