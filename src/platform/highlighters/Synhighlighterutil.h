@@ -218,6 +218,9 @@ public:
     void Advance(std::size_t count = 1) { FPos = (count < FLine.size() - FPos) ? FPos + count : FLine.size(); }
     void AdvanceTo(std::size_t position) { FPos = position < FLine.size() ? (position > FPos ? position : FPos) : FLine.size(); }
     void AdvanceToEnd() { FPos = FLine.size(); }
+    // Moves the cursor back (or forward) within the current token: to
+    // `position`, but never before TokenStart() nor past the end.
+    void MoveTo(std::size_t position) { FPos = position < FStart ? FStart : (position > FLine.size() ? FLine.size() : position); }
     template <typename Predicate> void AdvanceWhile(Predicate predicate)
     {
         while (FPos < FLine.size() && predicate(static_cast<unsigned char>(FLine[FPos])))

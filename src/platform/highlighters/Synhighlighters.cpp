@@ -1,0 +1,37 @@
+#include "Synhighlighters.h"
+
+#include "Synasmsyn.h"
+#include "Syncppsyn.h"
+#include "Syncssyn.h"
+#include "Syncsssyn.h"
+#include "Syndfmsyn.h"
+#include "Syninisyn.h"
+#include "Synjavasyn.h"
+#include "Synjscriptsyn.h"
+#include "Synpassyn.h"
+
+std::vector<std::unique_ptr<TSynCustomHighlighter>> CreateHighlighters()
+{
+    std::vector<std::unique_ptr<TSynCustomHighlighter>> highlighters;
+    // One line per highlighter, in table order (see the header).
+    highlighters.push_back(std::make_unique<TSynCppSyn>());
+    highlighters.push_back(std::make_unique<TSynPasSyn>());
+    highlighters.push_back(std::make_unique<TSynDfmSyn>());
+    highlighters.push_back(std::make_unique<TSynIniSyn>());
+    highlighters.push_back(std::make_unique<TSynJavaSyn>());
+    highlighters.push_back(std::make_unique<TSynAsmSyn>());
+    highlighters.push_back(std::make_unique<TSynCSSyn>());
+    highlighters.push_back(std::make_unique<TSynCssSyn>());
+    highlighters.push_back(std::make_unique<TSynJScriptSyn>());
+
+    // Settings of the table that differ from the class defaults.
+    for (const auto& highlighter : highlighters) {
+        if (highlighter->Name() == QLatin1String("Cpp")) {
+            highlighter->AttributeByName(QStringLiteral("Comment"))->SetForeground(clBlue);
+            highlighter->AttributeByName(QStringLiteral("Preprocessor"))->SetForeground(clGreen);
+        } else if (highlighter->Name() == QLatin1String("Pas")) {
+            highlighter->AttributeByName(QStringLiteral("Comment"))->SetForeground(clBlue);
+        }
+    }
+    return highlighters;
+}
