@@ -50,6 +50,28 @@ QFont FixedFont(int pointSize)
 
 } // namespace
 
+// Lets text be replaced in a read-only editor, which refuses the user's edits
+// but not a reload.
+class TSynMemo::TWritableWhileLoading {
+public:
+    explicit TWritableWhileLoading(TSynMemo& memo) : FMemo(memo), FWasReadOnly(memo.isReadOnly())
+    {
+        if (FWasReadOnly)
+            FMemo.SendScintilla(SCI_SETREADONLY, 0);
+    }
+    ~TWritableWhileLoading()
+    {
+        if (FWasReadOnly)
+            FMemo.SendScintilla(SCI_SETREADONLY, 1);
+    }
+    TWritableWhileLoading(const TWritableWhileLoading&) = delete;
+    TWritableWhileLoading& operator=(const TWritableWhileLoading&) = delete;
+
+private:
+    TSynMemo& FMemo;
+    bool FWasReadOnly;
+};
+
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent)
 {
     ApplyDefaults();
@@ -111,6 +133,7 @@ void TSynMemo::LoadFromFile(const QString& path)
     // The bytes go to the editor piece by piece, so the file never sits in
     // memory twice.
     Clear();
+    const TWritableWhileLoading writable(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     if (info.st_size > 0)
         SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 1));
@@ -142,27 +165,22 @@ void TSynMemo::LoadFromFile(const QString& path)
         Clear();
         throw Exception(QStringLiteral("Not enough memory to load the file"));
     }
-    FUtf8 = scanner.IsUtf8();
-    FLineEndStyle = scanner.LineEndStyle();
-    FUniformLineEnd = scanner.UniformLineEndLength();
-    setUtf8(FUtf8);
-    SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
-                                  : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
-                                                                        : SC_EOL_CRLF);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_SETSAVEPOINT);
-    SendScintilla(SCI_GOTOPOS, 0);
-    UpdateGutterWidth();
+    FinishLoading(scanner);
 }
 
 void TSynMemo::LoadFromBytes(QByteArrayView bytes)
 {
     Clear();
+    const TWritableWhileLoading writable(*this);
     TTextScanner scanner;
     scanner.Add(bytes);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    FinishLoading(scanner);
+}
+
+void TSynMemo::FinishLoading(const TTextScanner& scanner)
+{
     FUtf8 = scanner.IsUtf8();
     FLineEndStyle = scanner.LineEndStyle();
     FUniformLineEnd = scanner.UniformLineEndLength();
@@ -175,20 +193,17 @@ void TSynMemo::LoadFromBytes(QByteArrayView bytes)
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
     UpdateGutterWidth();
+    CheckCaretChange();
 }
 
 void TSynMemo::Clear()
 {
-    const bool wasReadOnly = isReadOnly();
-    if (wasReadOnly)
-        SendScintilla(SCI_SETREADONLY, 0);
+    const TWritableWhileLoading writable(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
-    if (wasReadOnly)
-        SendScintilla(SCI_SETREADONLY, 1);
     FSpecialLine = -1;
     FUniformLineEnd = 2;
 }
@@ -258,6 +273,7 @@ TBufferCoord TSynMemo::CaretXY() const
 void TSynMemo::SetCaretXY(const TBufferCoord& place)
 {
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(PositionOf(place)));
+    CheckCaretChange();
 }
 
 bool TSynMemo::GetSelAvail() const
@@ -285,12 +301,14 @@ void TSynMemo::SetBlockBegin(const TBufferCoord& place)
     const qint64 end = const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETSELECTIONEND);
     const qint64 begin = PositionOf(place);
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(begin), static_cast<long>(std::max(begin, end)));
+    CheckCaretChange();
 }
 
 void TSynMemo::SetBlockEnd(const TBufferCoord& place)
 {
     const qint64 begin = SendScintilla(SCI_GETSELECTIONSTART);
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(begin), static_cast<long>(PositionOf(place)));
+    CheckCaretChange();
 }
 
 qint64 TSynMemo::LineStartIndex(int line0) const
@@ -346,6 +364,7 @@ void TSynMemo::GotoLineAndCenter(int line)
     const int line0 = std::clamp(line - 1, 0, std::max(lines() - 1, 0));
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(LinePosition(line0)));
     CenterCaretLine();
+    CheckCaretChange();
 }
 
 void TSynMemo::SetReadOnly(bool readOnly)

@@ -99,6 +99,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class TWritableWhileLoading;
+    void FinishLoading(const TTextScanner& scanner);
     void ApplyDefaults();
     void UpdateGutterWidth();
     void CheckCaretChange();

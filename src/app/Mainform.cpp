@@ -1,0 +1,450 @@
+#include "Mainform.h"
+
+#include "Mousehook.h"
+#include "Syntaxsettings.h"
+#include "documents/Childform.h"
+#include "platform/Inifile.h"
+#include "platform/Splitter.h"
+#include "platform/Textscan.h"
+#include "platform/highlighters/Synhighlighter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TMainForm* MainForm = nullptr;
+bool ApplicationTerminating = false;
+
+namespace {
+
+const QString Settings = QStringLiteral("SETTINGS");
+constexpr int PanelDesignWidth = 225;
+constexpr int PageControlDesignHeight = 153;
+
+template <typename T>
+T* Named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool visible = true,
+                 const QKeySequence& shortcut = {})
+{
+    QAction* action = Named(menu->addAction(caption), name);
+    action->setShortcut(shortcut);
+    action->setVisible(visible);
+    return action;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(parent)
+{
+    MainForm = this;
+    ApplicationTerminating = false;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Lectorn"));
+    resize(560, 411);
+    CreateLayout();
+    CreateMenus();
+
+    FCurrentFolder.clear();
+    WireLists();
+    IniFile = std::make_unique<TIniFile>(iniPath);
+    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FBookmarks, &FFavoriteFiles, &FRecentFiles, &FPreviousFiles})
+        list->IniFile = IniFile.get();
+
+    LoadWindowSettings();
+    LoadPanelSettings();
+    CreateHighlighters();
+    DialogFilter = LoadSyntaxSettings(*IniFile, Highlighters);
+    FBookmarks.Load();
+    FFavoriteFiles.Load();
+    FRecentFiles.Load();
+    QMetaObject::invokeMethod(this, &TMainForm::UmLoadPrevious, Qt::QueuedConnection);
+    if (FAutoHide)
+        InstallMouseHook();
+}
+
+TMainForm::~TMainForm()
+{
+    RemoveMouseHook();
+    // Documents closed from here on do not post menu updates to a frame that
+    // is going away.
+    MainForm = nullptr;
+    ApplicationTerminating = true;
+    delete MDIClient;
+    MDIClient = nullptr;
+}
+
+void TMainForm::CreateLayout()
+{
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    FoldersFilesPanel = Named(new QWidget(central), "FoldersFilesPanel");
+    FoldersFilesPanel->setFixedWidth(PanelDesignWidth);
+    auto* panelLayout = new QVBoxLayout(FoldersFilesPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+
+    PageControl1 = Named(new QTabWidget(FoldersFilesPanel), "PageControl1");
+    PageControl1->setFixedHeight(PageControlDesignHeight);
+    PageControl1->setDocumentMode(true);
+    FoldersTabSheet = Named(new QWidget, "FoldersTabSheet");
+    BookmarksTabSheet = Named(new QWidget, "BookmarksTabSheet");
+    FavoriteFilesTabSheet = Named(new QWidget, "FavoriteFilesTabSheet");
+    FoldersTreeView = Named(new QTreeView(FoldersTabSheet), "FoldersTreeView");
+    BookmarksTreeView = Named(new QTreeWidget(BookmarksTabSheet), "BookmarksTreeView");
+    BookmarksTreeView->setHeaderHidden(true);
+    BookmarksTreeView->setIndentation(35);
+    FavoriteFilesListView = Named(new QTreeWidget(FavoriteFilesTabSheet), "FavoriteFilesListView");
+    FavoriteFilesListView->setHeaderHidden(true);
+    FavoriteFilesListView->setRootIsDecorated(false);
+    FoldersTreeView->setHeaderHidden(true);
+    FoldersTreeView->setIndentation(19);
+    const std::pair<QWidget*, QWidget*> pages[] = {
+        {FoldersTabSheet, FoldersTreeView}, {BookmarksTabSheet, BookmarksTreeView}, {FavoriteFilesTabSheet, FavoriteFilesListView}};
+    for (const auto& [page, view] : pages) {
+        auto* fill = new QVBoxLayout(page);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(view);
+    }
+    PageControl1->addTab(FoldersTabSheet, QStringLiteral("Folders"));
+    PageControl1->addTab(BookmarksTabSheet, QStringLiteral("Bookmarks"));
+    PageControl1->addTab(FavoriteFilesTabSheet, QStringLiteral("Favorite Files"));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+
+    HorzSplitter = Named(new TSplitter(Qt::Vertical, PageControl1, FoldersFilesPanel), "HorzSplitter");
+    HorzSplitter->MinSize = 130;
+    FileNameEdit = Named(new QLineEdit(FoldersFilesPanel), "FileNameEdit");
+    FilesListView = Named(new QListView(FoldersFilesPanel), "FilesListView");
+    FilesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    panelLayout->addWidget(PageControl1);
+    panelLayout->addWidget(HorzSplitter);
+    panelLayout->addWidget(FileNameEdit);
+    panelLayout->addWidget(FilesListView, 1);
+
+    VertSplitter = Named(new TSplitter(Qt::Horizontal, FoldersFilesPanel, central), "VertSplitter");
+    VertSplitter->MinSize = PanelDesignWidth;
+    VertSplitter->OnCanResize = [this](int& newSize, bool& accept) { VertSplitterCanResize(newSize, accept); };
+
+    // The document area sits in an inner main window whose bottom dock area
+    // receives the search results window.
+    DockPanel = Named(new QMainWindow(central), "DockPanel");
+    DockPanel->setWindowFlags(Qt::Widget);
+    DockPanel->setDockOptions(QMainWindow::AnimatedDocks);
+    MDIClient = Named(new QMdiArea(DockPanel), "MDIClient");
+    MDIClient->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    DockPanel->setCentralWidget(MDIClient);
+
+    row->addWidget(FoldersFilesPanel);
+    row->addWidget(VertSplitter);
+    row->addWidget(DockPanel, 1);
+    setCentralWidget(central);
+
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    AutoHideTimer = Named(new QTimer(this), "AutoHideTimer");
+    connect(AutoHideTimer, &QTimer::timeout, this, &TMainForm::AutoHideTimerTimer);
+}
+
+void TMainForm::CreateMenus()
+{
+    MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
+    setMenuBar(MainMenu1);
+
+    File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
+    Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."));
+    Named(File1->addSeparator(), "N3");
+    Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), false);
+    SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."), false);
+    Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), false);
+    CloseAll1 = AddItem(File1, "CloseAll1", QStringLiteral("C&lose All"), false);
+    Named(File1->addSeparator(), "N2");
+    Exit1 = AddItem(File1, "Exit1", QStringLiteral("E&xit"));
+
+    Search1 = Named(MainMenu1->addMenu(QStringLiteral("&Search")), "Search1");
+    Find1 = AddItem(Search1, "Find1", QStringLiteral("&Find..."), false, QKeySequence(Qt::CTRL | Qt::Key_F));
+    FindNext1 = AddItem(Search1, "FindNext1", QStringLiteral("Find &Next"), false, QKeySequence(Qt::Key_F3));
+    Named(Search1->addSeparator(), "N1");
+    FindInFiles1 = AddItem(Search1, "FindInFiles1", QStringLiteral("Find &In Files..."), true,
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+
+    RecentFilesMenu = Named(MainMenu1->addMenu(QStringLiteral("&Recent Files")), "RecentFilesMenu");
+    RecentFilesMenu->menuAction()->setVisible(false);
+    RecentFilesSplitter = Named(RecentFilesMenu->addSeparator(), "RecentFilesSplitter");
+    RecentFilesMore = AddItem(RecentFilesMenu, "RecentFilesMore", QStringLiteral("&More Recent Files..."));
+    ClearRecentFilesList1 = AddItem(RecentFilesMenu, "ClearRecentFilesList1", QStringLiteral("&Clear Recent Files List"));
+
+    Options1 = Named(MainMenu1->addMenu(QStringLiteral("&Options")), "Options1");
+    Configure1 = AddItem(Options1, "Configure1", QStringLiteral("&Configure..."));
+    Named(Options1->addSeparator(), "N5");
+    ShowFoldersFiles = AddItem(Options1, "ShowFoldersFiles", QStringLiteral("&Show Folders/Files"), false);
+    HideFoldersFiles = AddItem(Options1, "HideFoldersFiles", QStringLiteral("&Hide Folders/Files"));
+
+    View1 = Named(MainMenu1->addMenu(QStringLiteral("&View")), "View1");
+    View1->menuAction()->setVisible(false);
+    Arrange1 = AddItem(View1, "Arrange1", QStringLiteral("&Arrange Windows"));
+    Cascade1 = AddItem(View1, "Cascade1", QStringLiteral("&Cascade Windows"));
+    Tile1 = AddItem(View1, "Tile1", QStringLiteral("&Tile Windows"));
+    connect(View1, &QMenu::aboutToShow, this, &TMainForm::FillViewMenu);
+
+    // "&About" stands at the right end of the menu bar.
+    auto* corner = Named(new QMenuBar(MainMenu1), "AboutMenuBar");
+    About1 = Named(corner->addAction(QStringLiteral("&About")), "About1");
+    MainMenu1->setCornerWidget(corner, Qt::TopRightCorner);
+
+    connect(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
+    connect(Save1, &QAction::triggered, this, &TMainForm::Save1Click);
+    connect(SaveAs1, &QAction::triggered, this, &TMainForm::SaveAs1Click);
+    connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
+    connect(CloseAll1, &QAction::triggered, this, &TMainForm::CloseAll1Click);
+    connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    connect(Find1, &QAction::triggered, this, &TMainForm::Find1Click);
+    connect(FindNext1, &QAction::triggered, this, &TMainForm::FindNext1Click);
+    connect(FindInFiles1, &QAction::triggered, this, &TMainForm::FindInFiles1Click);
+    connect(RecentFilesMore, &QAction::triggered, this, &TMainForm::RecentFilesMoreClick);
+    connect(ClearRecentFilesList1, &QAction::triggered, this, &TMainForm::ClearRecentFilesList1Click);
+    connect(Configure1, &QAction::triggered, this, &TMainForm::Configure1Click);
+    connect(ShowFoldersFiles, &QAction::triggered, this, &TMainForm::ShowFoldersFilesClick);
+    connect(HideFoldersFiles, &QAction::triggered, this, &TMainForm::HideFoldersFilesClick);
+    connect(Arrange1, &QAction::triggered, this, &TMainForm::Arrange1Click);
+    connect(Cascade1, &QAction::triggered, this, &TMainForm::Cascade1Click);
+    connect(Tile1, &QAction::triggered, this, &TMainForm::Tile1Click);
+    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+void TMainForm::WireLists()
+{
+    FRecentFiles.Menu = RecentFilesMenu;
+    FRecentFiles.Splitter = RecentFilesSplitter;
+    FRecentFiles.MoreItem = RecentFilesMore;
+    FRecentFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
+    FPreviousFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
+    FPreviousFiles.OnListOpenFiles = [this] {
+        QStringList paths;
+        for (const TChildForm* document : Documents())
+            paths << document->windowTitle();
+        return paths;
+    };
+}
+
+void TMainForm::LoadWindowSettings()
+{
+    int bounds[4] = {};
+    if (!ScanIntegers(IniFile->ReadString(Settings, QStringLiteral("MainWindowSize"), QString()), 4, false, bounds)) {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        bounds[2] = screen.width() - 20;
+        bounds[3] = screen.height() - 20;
+        bounds[0] = screen.width() / 2 - bounds[2] / 2;
+        bounds[1] = screen.height() / 2 - bounds[3] / 2;
+    }
+    move(bounds[0], bounds[1]);
+    resize(bounds[2], bounds[3]);
+    const int page = IniFile->ReadInteger(Settings, QStringLiteral("ActivePageIndex"), 0);
+    if (page >= 0 && page < PageControl1->count())
+        PageControl1->setCurrentIndex(page);
+    const int divider = IniFile->ReadInteger(Settings, QStringLiteral("HorzDivider"), -1);
+    if (divider >= 0)
+        PageControl1->setFixedHeight(divider);
+    FPanelWidth = IniFile->ReadInteger(Settings, QStringLiteral("VertDivider"), 0);
+}
+
+void TMainForm::LoadPanelSettings()
+{
+    FPanelVisible = IniFile->ReadBool(Settings, QStringLiteral("ShowFoldersFiles"), true);
+    FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
+    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
+    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    if (FPanelVisible)
+        ShowPanel();
+    else
+        HidePanel();
+}
+
+void TMainForm::CreateHighlighters()
+{
+    Highlighters.clear();
+    for (const auto& highlighter : FHighlighterObjects)
+        Highlighters.push_back(highlighter.get());
+}
+
+TSynCustomHighlighter* TMainForm::Dfm() const
+{
+    for (TSynCustomHighlighter* highlighter : Highlighters)
+        if (highlighter->Name() == QLatin1String("Dfm"))
+            return highlighter;
+    return nullptr;
+}
+
+void TMainForm::InstallMouseHook()
+{
+    if (!MouseHook)
+        MouseHook = new TMouseHook([this](const QPoint& point) { UmMouseMoved(point); });
+}
+
+void TMainForm::RemoveMouseHook()
+{
+    delete MouseHook;
+    MouseHook = nullptr;
+}
+
+void TMainForm::PostChildChanged()
+{
+    QMetaObject::invokeMethod(this, &TMainForm::UmChildChanged, Qt::QueuedConnection);
+}
+
+void TMainForm::UmChildChanged()
+{
+    const int count = MDIChildCount();
+    CloseAll1->setVisible(count > 1);
+    if (count > 0)
+        return;
+    for (QAction* item : {Close1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
+        item->setVisible(false);
+    ShowPanel();
+}
+
+void TMainForm::UmLoadPrevious()
+{
+    FPreviousFiles.Load();
+    for (const QString& path : std::exchange(FStartupFiles, {}))
+        OpenFile(path);
+}
+
+void TMainForm::ShowPanel()
+{
+    if (FPanelWidth > 0)
+        FoldersFilesPanel->setFixedWidth(FPanelWidth);
+    ShowFoldersFiles->setVisible(false);
+    HideFoldersFiles->setVisible(true);
+    FPanelVisible = true;
+}
+
+void TMainForm::HidePanel()
+{
+    if (FPanelVisible)
+        FPanelWidth = FoldersFilesPanel->width();
+    FoldersFilesPanel->setFixedWidth(1);
+    ShowFoldersFiles->setVisible(true);
+    HideFoldersFiles->setVisible(false);
+    FPanelVisible = false;
+    AutoHideTimer->stop();
+}
+
+void TMainForm::ShowFoldersFilesClick()
+{
+    ShowPanel();
+}
+
+void TMainForm::HideFoldersFilesClick()
+{
+    HidePanel();
+}
+
+void TMainForm::AutoHideTimerTimer()
+{
+    HidePanel();
+}
+
+void TMainForm::UmMouseMoved(const QPoint& P)
+{
+    // From the panel's top-left corner to the splitter's bottom-right one; the
+    // right and bottom edges lie outside.
+    const QRect hover(FoldersFilesPanel->mapToGlobal(QPoint(0, 0)),
+                      VertSplitter->mapToGlobal(QPoint(VertSplitter->width(), VertSplitter->height())) - QPoint(1, 1));
+    const bool inside = hover.contains(P);
+    const int count = MDIChildCount();
+    if (!FPanelVisible) {
+        if (inside || count == 0)
+            ShowPanel();
+        return;
+    }
+    if (inside) {
+        AutoHideTimer->stop();
+    } else if (count > 0) {
+        if (AutoHideTimer->interval() == 0)
+            HidePanel();
+        else if (!AutoHideTimer->isActive())
+            AutoHideTimer->start();
+    }
+}
+
+void TMainForm::VertSplitterCanResize(int& NewSize, bool& Accept)
+{
+    Accept = FPanelVisible && NewSize >= PanelDesignWidth;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!CloseQueryDocuments()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    ApplicationTerminating = true;
+    event->accept();
+}
+
+bool TMainForm::CloseQueryDocuments()
+{
+    for (TChildForm* document : Documents())
+        if (!document->QuerySave())
+            return false;
+    return true;
+}
+
+void TMainForm::FormClose()
+{
+    RemoveMouseHook();
+    if (IniFile->ReadBool(Settings, QStringLiteral("StoreWindowSizes"), false)) {
+        IniFile->WriteString(Settings, QStringLiteral("MainWindowSize"),
+                             QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height()));
+    } else {
+        IniFile->DeleteKey(Settings, QStringLiteral("MainWindowSize"));
+    }
+    IniFile->WriteBool(Settings, QStringLiteral("ShowFoldersFiles"), FPanelVisible);
+    IniFile->WriteInteger(Settings, QStringLiteral("VertDivider"), FPanelVisible ? FoldersFilesPanel->width() : FPanelWidth);
+    IniFile->WriteInteger(Settings, QStringLiteral("HorzDivider"), PageControl1->height());
+    IniFile->WriteInteger(Settings, QStringLiteral("ActivePageIndex"), PageControl1->currentIndex());
+    IniFile->UpdateFile();
+    FRecentFiles.Save();
+    FPreviousFiles.Save();
+    showMinimized();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::ClearRecentFilesList1Click()
+{
+    FRecentFiles.Clear();
+}
+
+void TMainForm::RecentFilesMoreClick()
+{
+    FRecentFiles.ShowMoreDialog();
+}
+
+void TMainForm::PageControl1Change()
+{
+    // The file list follows the page's folder once the folder views exist.
+}

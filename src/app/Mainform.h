@@ -1,0 +1,182 @@
+#pragma once
+
+#include "config/Bookmarks.h"
+#include "config/Favoritefiles.h"
+#include "config/Previousfiles.h"
+#include "config/Recentfiles.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLineEdit;
+class QListView;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+class QTreeWidget;
+class TChildForm;
+class TIniFile;
+class TSplitter;
+class TSynCustomHighlighter;
+
+// The frame: one window from start to exit holding the Folders/Files panel on
+// the left, the documents (MDI children) on the right above the dock site for
+// the search results, and the menus. It owns the configuration file object,
+// the persisted lists and the highlighters that all documents share.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `iniPath`: the configuration file (see ConfigFilePath).
+    explicit TMainForm(const QString& iniPath, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- Controls, named as their object names ---
+    QWidget* FoldersFilesPanel = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* FoldersTabSheet = nullptr;
+    QWidget* BookmarksTabSheet = nullptr;
+    QWidget* FavoriteFilesTabSheet = nullptr;
+    QTreeView* FoldersTreeView = nullptr;
+    QTreeWidget* BookmarksTreeView = nullptr;
+    QTreeWidget* FavoriteFilesListView = nullptr;
+    TSplitter* HorzSplitter = nullptr;
+    QLineEdit* FileNameEdit = nullptr;
+    QListView* FilesListView = nullptr;
+    TSplitter* VertSplitter = nullptr;
+    QMainWindow* DockPanel = nullptr;
+    QMdiArea* MDIClient = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QTimer* AutoHideTimer = nullptr;
+
+    // --- Menu items ---
+    QMenu* File1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* Close1 = nullptr;
+    QAction* CloseAll1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Search1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* FindNext1 = nullptr;
+    QAction* FindInFiles1 = nullptr;
+    QMenu* RecentFilesMenu = nullptr;
+    QAction* RecentFilesSplitter = nullptr;
+    QAction* RecentFilesMore = nullptr;
+    QAction* ClearRecentFilesList1 = nullptr;
+    QMenu* Options1 = nullptr;
+    QAction* Configure1 = nullptr;
+    QAction* ShowFoldersFiles = nullptr;
+    QAction* HideFoldersFiles = nullptr;
+    QMenu* View1 = nullptr;
+    QAction* Arrange1 = nullptr;
+    QAction* Cascade1 = nullptr;
+    QAction* Tile1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // --- State ---
+    int FPanelWidth = 0;
+    QString FCurrentFolder;
+    QStringList FFileNames;
+    bool FPanelVisible = true;
+    bool FAutoHide = false;
+    TLectornBookmarks FBookmarks;
+    TLectornFavoriteFiles FFavoriteFiles;
+    TLectornRecentFiles FRecentFiles;
+    TLectornPreviousFiles FPreviousFiles;
+    std::vector<TSynCustomHighlighter*> Highlighters;
+    bool FindDialogShown = false;
+    std::unique_ptr<TIniFile> IniFile;
+
+    // The form highlighter, whose files load and save through the form
+    // conversion; null when the table has none.
+    TSynCustomHighlighter* Dfm() const;
+    // The highlighter for a file by its extension; several candidates let the
+    // user choose. Null means plain text.
+    TSynCustomHighlighter* PickHighlighter(const QString& FileName);
+    int FilterIndexOf(const TChildForm* document) const;
+    // The Open and Save dialogs' filter, built once at start.
+    QString DialogFilter;
+
+    // Files named on the command line; opened after the previous run's files.
+    void SetStartupFiles(const QStringList& paths) { FStartupFiles = paths; }
+
+    // --- Operations other windows call ---
+    void OpenFile(const QString& FileName, qint64 Position = -1);
+    void PostChildChanged();
+    void ShowPanel();
+    void HidePanel();
+
+    // The documents, most recently activated first.
+    QList<TChildForm*> Documents() const;
+    TChildForm* ActiveDocument() const;
+    int MDIChildCount() const;
+
+    // --- Private messages ---
+    void UmMouseMoved(const QPoint& P);
+    Q_INVOKABLE void UmChildChanged();
+    Q_INVOKABLE void UmLoadPrevious();
+
+    // --- Handlers ---
+    void ShowFoldersFilesClick();
+    void HideFoldersFilesClick();
+    void AutoHideTimerTimer();
+    void VertSplitterCanResize(int& NewSize, bool& Accept);
+    void FormClose();
+    void Exit1Click();
+    void ClearRecentFilesList1Click();
+    void RecentFilesMoreClick();
+    void Open1Click();
+    void Close1Click();
+    void CloseAll1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Arrange1Click();
+    void Cascade1Click();
+    void Tile1Click();
+    void Configure1Click();
+    void FindInFiles1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void About1Click();
+    void PageControl1Change();
+
+    int FindOpenDocument(const QString& FileName) const;
+    void CreateDocument(const QString& FileName, qint64 Position);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateLayout();
+    void CreateMenus();
+    void WireLists();
+    void LoadWindowSettings();
+    void LoadPanelSettings();
+    void InstallMouseHook();
+    void RemoveMouseHook();
+    bool CloseQueryDocuments();
+    QMdiSubWindow* SubWindowOf(const TChildForm* document) const;
+    void UpdateDocumentMenus(bool loaded);
+    void FillViewMenu();
+    void CreateHighlighters();
+    QString OpenDialogFolder() const;
+
+    QStringList FStartupFiles;
+    std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
+    QList<QAction*> FViewMenuDocuments;
+};
+
+// The frame, from its construction to its destruction; null otherwise.
+extern TMainForm* MainForm;
+// Set while the program ends, so closing documents do not update the menus.
+extern bool ApplicationTerminating;

@@ -1,0 +1,303 @@
+// The frame's document commands: the one routine through which every file
+// reaches the screen, the File and View menus, and the menu items that follow
+// the documents as they come and go.
+#include "Mainform.h"
+
+#include "Mousehook.h"
+#include "Syntaxsettings.h"
+#include "config/Utilfunctions.h"
+#include "config/Utilwidgets.h"
+#include "documents/Childform.h"
+#include "documents/Syntaxchoiceform.h"
+#include "platform/Exception.h"
+#include "platform/Inifile.h"
+#include "platform/Synmemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+const QString Settings = QStringLiteral("SETTINGS");
+}
+
+QList<TChildForm*> TMainForm::Documents() const
+{
+    QList<TChildForm*> documents;
+    if (!MDIClient)
+        return documents;
+    // Qt lists the history oldest first; index 0 is the most recently active.
+    const QList<QMdiSubWindow*> windows = MDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (auto* document = qobject_cast<TChildForm*>((*it)->widget()))
+            documents << document;
+    return documents;
+}
+
+TChildForm* TMainForm::ActiveDocument() const
+{
+    QMdiSubWindow* active = MDIClient ? MDIClient->activeSubWindow() : nullptr;
+    if (!active && MDIClient)
+        active = MDIClient->currentSubWindow();
+    return active ? qobject_cast<TChildForm*>(active->widget()) : nullptr;
+}
+
+int TMainForm::MDIChildCount() const
+{
+    return static_cast<int>(Documents().size());
+}
+
+QMdiSubWindow* TMainForm::SubWindowOf(const TChildForm* document) const
+{
+    return document ? qobject_cast<QMdiSubWindow*>(document->parentWidget()) : nullptr;
+}
+
+int TMainForm::FindOpenDocument(const QString& FileName) const
+{
+    const QList<TChildForm*> documents = Documents();
+    for (qsizetype i = 0; i < documents.size(); ++i)
+        if (SamePath(documents[i]->FileName, FileName))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TMainForm::OpenFile(const QString& FileName, qint64 Position)
+{
+    if (!QFileInfo(FileName).isFile())
+        return;
+    TWaitCursor waitCursor;
+    const int index = FindOpenDocument(FileName);
+    if (index < 0) {
+        CreateDocument(FileName, Position);
+        return;
+    }
+    TChildForm* document = Documents().at(index);
+    MDIClient->setActiveSubWindow(SubWindowOf(document));
+    document->ShowPosition(Position);
+    if (document->SynMemo1->isEnabled())
+        document->SynMemo1->setFocus();
+    FRecentFiles.MoveToFront(FileName);
+}
+
+void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
+{
+    TChildForm* document = nullptr;
+    QMdiSubWindow* window = nullptr;
+    try {
+        TSynCustomHighlighter* highlighter = PickHighlighter(FileName);
+        MDIClient->setUpdatesEnabled(false);
+        try {
+            document = new TChildForm(FileName);
+            window = MDIClient->addSubWindow(document);
+            if (MDIChildCount() == 1)
+                window->showMaximized();
+            else
+                window->show();
+        } catch (...) {
+            MDIClient->setUpdatesEnabled(true);
+            throw;
+        }
+        MDIClient->setUpdatesEnabled(true);
+        TWaitCursor waitCursor;
+        if (document->LoadFile(highlighter, Position)) {
+            FRecentFiles.Add(FileName);
+            UpdateDocumentMenus(true);
+            return;
+        }
+    } catch (const Exception&) {
+        // Swallowed: the window goes and the menus are put right below.
+    }
+    if (window) {
+        // Removed at once, so the next question of the program already sees
+        // the right number of documents.
+        MDIClient->removeSubWindow(window);
+        delete window;
+    } else {
+        delete document;
+    }
+    PostChildChanged();
+}
+
+void TMainForm::UpdateDocumentMenus(bool loaded)
+{
+    if (loaded) {
+        for (QAction* item : {Close1, Save1, SaveAs1, Find1, FindNext1, View1->menuAction()})
+            item->setVisible(true);
+    }
+    CloseAll1->setVisible(MDIChildCount() > 1);
+}
+
+TSynCustomHighlighter* TMainForm::PickHighlighter(const QString& FileName)
+{
+    const std::vector<TSynCustomHighlighter*> candidates = HighlighterCandidates(Highlighters, FileName);
+    if (candidates.empty())
+        return nullptr;
+    if (candidates.size() == 1)
+        return candidates.front();
+    TSyntaxChoicerForm chooser(candidates, this);
+    if (chooser.exec() == QDialog::Accepted && chooser.SelectedIndex() >= 0)
+        return candidates.at(static_cast<size_t>(chooser.SelectedIndex()));
+    return nullptr;
+}
+
+int TMainForm::FilterIndexOf(const TChildForm* document) const
+{
+    return ::FilterIndexOf(Highlighters, document ? document->SynMemo1->Highlighter() : nullptr);
+}
+
+QString TMainForm::OpenDialogFolder() const
+{
+    if (const TChildForm* document = ActiveDocument())
+        return QFileInfo(document->windowTitle()).absolutePath();
+    if (PageControl1->currentWidget() == BookmarksTabSheet)
+        return FCurrentFolder;
+    return QString();
+}
+
+void TMainForm::Open1Click()
+{
+    QFileDialog dialog(this, QStringLiteral("Open"), OpenDialogFolder());
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(DialogNameFilters(DialogFilter));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const QString& path : dialog.selectedFiles())
+        OpenFile(path);
+}
+
+void TMainForm::Close1Click()
+{
+    if (QMdiSubWindow* window = MDIClient->activeSubWindow())
+        window->close();
+}
+
+void TMainForm::CloseAll1Click()
+{
+    const QList<TChildForm*> documents = Documents();
+    for (auto it = documents.crbegin(); it != documents.crend(); ++it) {
+        TChildForm* document = *it;
+        if (!document->QuerySave())
+            continue;
+        QMdiSubWindow* window = SubWindowOf(document);
+        MDIClient->removeSubWindow(window);
+        delete window;
+    }
+    if (MDIChildCount() == 0) {
+        for (QAction* item : {Close1, CloseAll1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
+            item->setVisible(false);
+        ShowPanel();
+    } else {
+        CloseAll1->setVisible(MDIChildCount() > 1);
+    }
+}
+
+void TMainForm::Save1Click()
+{
+    if (TChildForm* document = ActiveDocument())
+        document->Save();
+}
+
+void TMainForm::SaveAs1Click()
+{
+    TChildForm* document = ActiveDocument();
+    if (!document)
+        return;
+    const QStringList nameFilters = DialogNameFilters(DialogFilter);
+    QString chosen = document->FileName;
+    while (true) {
+        QFileDialog dialog(this, QStringLiteral("Save As"));
+        dialog.setObjectName(QStringLiteral("SaveDialog1"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(nameFilters);
+        const int filterIndex = FilterIndexOf(document);
+        if (filterIndex >= 1 && filterIndex <= nameFilters.size())
+            dialog.selectNameFilter(nameFilters[filterIndex - 1]);
+        dialog.selectFile(chosen);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        chosen = dialog.selectedFiles().first();
+        // A name that an open document shows, its own included, is refused
+        // and the dialog comes back for another one.
+        if (FindOpenDocument(chosen) == -1)
+            break;
+        QMessageBox::information(this, QStringLiteral("Existing File!"), QStringLiteral("The selected file is already open"));
+    }
+    if (document->SaveAs(chosen))
+        FRecentFiles.Add(chosen);
+}
+
+void TMainForm::Arrange1Click()
+{
+    // Minimised documents line up along the bottom of the document area.
+    int left = 0;
+    for (QMdiSubWindow* window : MDIClient->subWindowList()) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        window->move(left, MDIClient->viewport()->height() - size.height());
+        left += size.width();
+    }
+}
+
+void TMainForm::Cascade1Click()
+{
+    MDIClient->cascadeSubWindows();
+}
+
+void TMainForm::Tile1Click()
+{
+    MDIClient->tileSubWindows();
+}
+
+void TMainForm::FillViewMenu()
+{
+    qDeleteAll(FViewMenuDocuments);
+    FViewMenuDocuments.clear();
+    const QList<QMdiSubWindow*> windows = MDIClient->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    FViewMenuDocuments << View1->addSeparator();
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    int number = 1;
+    for (QMdiSubWindow* window : windows) {
+        QAction* entry = View1->addAction(QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
+        entry->setCheckable(true);
+        entry->setChecked(window == active);
+        connect(entry, &QAction::triggered, this, [this, window] { MDIClient->setActiveSubWindow(window); });
+        FViewMenuDocuments << entry;
+    }
+}
+
+void TMainForm::Configure1Click()
+{
+    // The settings dialog writes the configuration file; what the frame takes
+    // from it is re-read here.
+    FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
+    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
+    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    FRecentFiles.SetMaxAllowed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
+    FRecentFiles.SetMaxDisplayed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentDisplayed"), 10));
+    PageControl1Change();
+    if (MouseHook && !FAutoHide)
+        RemoveMouseHook();
+    else if (!MouseHook && FAutoHide)
+        InstallMouseHook();
+}
+
+void TMainForm::FindInFiles1Click() {}
+
+void TMainForm::About1Click()
+{
+    QMessageBox::about(this, QStringLiteral("About Lectorn"),
+                       QStringLiteral("Lectorn %1\n\nA fast source code viewer and light editor.")
+                           .arg(QStringLiteral(LECTORN_VERSION)));
+}

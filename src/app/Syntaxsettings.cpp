@@ -1,0 +1,86 @@
+#include "Syntaxsettings.h"
+
+#include "platform/Inifile.h"
+#include "platform/Stringlists.h"
+#include "platform/Textscan.h"
+#include "platform/highlighters/Synhighlighter.h"
+
+QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters)
+{
+    QString dialogFilter;
+    for (TSynCustomHighlighter* highlighter : highlighters) {
+        const QString section = QStringLiteral("SYNTAX:") + highlighter->Name();
+        highlighter->SetEnabled(iniFile.ReadBool(section, QStringLiteral("Enabled"), true));
+        highlighter->SetDefaultFilter(
+            iniFile.ReadString(section, QStringLiteral("Filter"), highlighter->DefaultFilter()));
+        dialogFilter += highlighter->DefaultFilter() + u'|';
+        for (int n = 1; n <= highlighter->GetAttribCount(); ++n) {
+            const QString value = iniFile.ReadString(section, QStringLiteral("Attr%1").arg(n), QString());
+            int numbers[3] = {};
+            if (!ScanIntegers(value, 3, true, numbers))
+                continue;
+            TSynHighlighterAttributes* attribute = highlighter->GetAttribute(n - 1);
+            attribute->SetBackground(numbers[0]);
+            attribute->SetForeground(numbers[1]);
+            attribute->SetStyleFromInt(numbers[2]);
+        }
+    }
+    return dialogFilter + QStringLiteral("All Files (*.*)|*.*");
+}
+
+bool FilterMatches(const TSynCustomHighlighter& highlighter, const QString& pattern)
+{
+    const QString& filter = highlighter.DefaultFilter();
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0)
+        return false;
+    const QString patterns = filter.mid(bar + 1).toUpper().replace(u';', u',');
+    return IndexOfText(CommaTextToList(patterns), pattern) >= 0;
+}
+
+QString ExtensionPattern(const QString& fileName)
+{
+    const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return u'*' + (dot >= 0 ? name.mid(dot).toUpper() : QString());
+}
+
+std::vector<TSynCustomHighlighter*> HighlighterCandidates(const std::vector<TSynCustomHighlighter*>& highlighters,
+                                                          const QString& fileName)
+{
+    const QString pattern = ExtensionPattern(fileName);
+    std::vector<TSynCustomHighlighter*> candidates;
+    for (TSynCustomHighlighter* highlighter : highlighters)
+        if (FilterMatches(*highlighter, pattern))
+            candidates.push_back(highlighter);
+    return candidates;
+}
+
+QString HighlighterDisplayName(const TSynCustomHighlighter& highlighter)
+{
+    const QString& filter = highlighter.DefaultFilter();
+    const QString description = filter.left(filter.indexOf(u'|') >= 0 ? filter.indexOf(u'|') : filter.size());
+    return description.isEmpty() ? highlighter.GetLanguageName() : description;
+}
+
+int FilterIndexOf(const std::vector<TSynCustomHighlighter*>& highlighters, const TSynCustomHighlighter* highlighter)
+{
+    for (size_t i = 0; i < highlighters.size(); ++i)
+        if (highlighters[i] == highlighter)
+            return static_cast<int>(i) + 1;
+    return static_cast<int>(highlighters.size()) + 1;
+}
+
+QStringList DialogNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList nameFilters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern.trimmed() == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        nameFilters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return nameFilters;
+}

@@ -1,0 +1,299 @@
+#include "Childform.h"
+
+#include "Filewatcher.h"
+#include "Statusmessagepanel.h"
+#include "app/Mainform.h"
+#include "config/Utilwidgets.h"
+#include "platform/Exception.h"
+#include "platform/Synmemo.h"
+#include "platform/highlighters/Synhighlighter.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap PadlockPicture()
+{
+    QPixmap picture(14, 14);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(90, 90, 90), 1.6));
+    painter.drawArc(QRectF(3.5, 1, 7, 8), 0, 180 * 16);
+    painter.drawLine(QPointF(3.5, 5), QPointF(3.5, 7));
+    painter.drawLine(QPointF(10.5, 5), QPointF(10.5, 7));
+    painter.setPen(QColor(120, 90, 0));
+    painter.setBrush(QColor(230, 180, 40));
+    painter.drawRect(QRectF(1.5, 6.5, 11, 7));
+    painter.setPen(QColor(60, 40, 0));
+    painter.drawLine(QPointF(7, 9), QPointF(7, 11));
+    return picture;
+}
+
+QLabel* StatusPanel(QWidget* parent, int width, const QString& text)
+{
+    auto* panel = new QLabel(text, parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setFixedWidth(width);
+    return panel;
+}
+
+} // namespace
+
+TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), FileName(path)
+{
+    setObjectName(QStringLiteral("ChildForm"));
+    setWindowTitle(path);
+    resize(455, 339);
+
+    SynMemo1 = new TSynMemo(this);
+    SynMemo1->setObjectName(QStringLiteral("SynMemo1"));
+    SynMemo1->OnStatusChange = [this](int changes) { SynMemo1StatusChange(changes); };
+
+    CreateStatusBar();
+    CreatePopupMenu();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(SynMemo1, 1);
+    layout->addWidget(StatusBar1);
+}
+
+TChildForm::~TChildForm()
+{
+    UnregisterChangeNotify();
+    if (!ApplicationTerminating && MainForm)
+        MainForm->PostChildChanged();
+}
+
+void TChildForm::CreateStatusBar()
+{
+    StatusBar1 = new QWidget(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(22);
+
+    auto* lockPanel = new QFrame(StatusBar1);
+    lockPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lockPanel->setFixedWidth(24);
+    LockImage = new QLabel(lockPanel);
+    LockImage->setObjectName(QStringLiteral("LockImage"));
+    LockImage->setPixmap(PadlockPicture());
+    LockImage->setFixedSize(14, 14);
+    LockImage->hide();
+    auto* lockLayout = new QHBoxLayout(lockPanel);
+    lockLayout->setContentsMargins(0, 0, 0, 0);
+    lockLayout->addWidget(LockImage, 0, Qt::AlignCenter);
+
+    RowPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Row: 0"));
+    RowPanel->setObjectName(QStringLiteral("RowPanel"));
+    ColPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Col: 0"));
+    ColPanel->setObjectName(QStringLiteral("ColPanel"));
+    MessagePanel = new TStatusMessagePanel(StatusBar1);
+    MessagePanel->setObjectName(QStringLiteral("MessagePanel"));
+
+    auto* layout = new QHBoxLayout(StatusBar1);
+    layout->setContentsMargins(0, 1, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(lockPanel);
+    layout->addWidget(RowPanel);
+    layout->addWidget(ColPanel);
+    layout->addWidget(MessagePanel, 1);
+}
+
+void TChildForm::CreatePopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    GoToLine1 = PopupMenu1->addAction(QStringLiteral("Go To Line..."));
+    GoToLine1->setObjectName(QStringLiteral("GoToLine1"));
+    GoToLine1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
+    GoToLine1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(GoToLine1);
+    ReadOnly1 = PopupMenu1->addAction(QStringLiteral("Read-Only"));
+    ReadOnly1->setObjectName(QStringLiteral("ReadOnly1"));
+    ReadOnly1->setCheckable(true);
+    connect(GoToLine1, &QAction::triggered, this, [this] { GoToLine1Click(); });
+    connect(ReadOnly1, &QAction::triggered, this, [this] {
+        // The check mark shows the file's attribute, not a toggle of ours.
+        ReadOnly1->setChecked(!ReadOnly1->isChecked());
+        ReadOnly1Click();
+    });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
+
+    SynMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SynMemo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(SynMemo1->mapToGlobal(at)); });
+}
+
+void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
+{
+    if (MainForm && highlighter && highlighter == MainForm->Dfm()) {
+        QFile file(FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(file.errorString());
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Exception(file.errorString());
+        FormFileFormat = TFormFileFormat::Unknown;
+        const QByteArray text = FormResourceToText(content, FormFileFormat);
+        SynMemo1->LoadFromBytes(text);
+        return;
+    }
+    SynMemo1->LoadFromFile(FileName);
+}
+
+bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
+{
+    UnregisterChangeNotify();
+    ShowStatus(QStringLiteral("Loading file, please wait..."));
+    MessagePanel->repaint();
+    FormFileFormat = TFormFileFormat::Unknown;
+    try {
+        LoadEditor(highlighter);
+        SynMemo1->setEnabled(true);
+    } catch (const Exception& error) {
+        SynMemo1->Clear();
+        SynMemo1->setEnabled(false);
+        ShowError(QStringLiteral("File not loaded: ") + error.Message());
+        return false;
+    } catch (const std::bad_alloc&) {
+        SynMemo1->Clear();
+        SynMemo1->setEnabled(false);
+        ShowError(QStringLiteral("File not loaded: Not enough memory to load the file"));
+        return false;
+    }
+    SynMemo1->SetHighlighter(highlighter);
+    SynMemo1->SetReadOnly(IsFileReadOnly(FileName));
+    ShowPosition(position);
+    UpdateCaretPanels();
+    RegisterChangeNotify();
+    ShowStatus(QStringLiteral("Ready"));
+    if (SynMemo1->isEnabled() && isVisible())
+        SynMemo1->setFocus();
+    return true;
+}
+
+void TChildForm::ShowPosition(qint64 position)
+{
+    if (position < 0) {
+        MarkedLine = -1;
+    } else {
+        SynMemo1->SetSelStart(position);
+        MarkedLine = SynMemo1->CaretY();
+        SynMemo1->CenterCaretLine();
+    }
+    RepaintMarkedLine();
+}
+
+void TChildForm::RepaintMarkedLine()
+{
+    bool special = false;
+    TColor foreground = clNone;
+    TColor background = clNone;
+    SynMemo1SpecialLineColors(MarkedLine, special, foreground, background);
+    SynMemo1->SetSpecialLine(special ? MarkedLine : -1, foreground, background);
+}
+
+void TChildForm::SynMemo1SpecialLineColors(int line, bool& special, TColor& foreground, TColor& background) const
+{
+    special = MarkedLine != -1 && line == MarkedLine;
+    if (special) {
+        foreground = clWhite;
+        background = clMaroon;
+    }
+}
+
+void TChildForm::UpdateCaretPanels()
+{
+    const TBufferCoord caret = SynMemo1->CaretXY();
+    RowPanel->setText(QStringLiteral("Row: %1").arg(caret.Line));
+    ColPanel->setText(QStringLiteral("Col: %1").arg(caret.Char));
+}
+
+void TChildForm::SetStatus(const QString& text, TColor backColor, bool bold, TColor textColor)
+{
+    StatusBackColor = backColor;
+    StatusBold = bold;
+    StatusTextColor = textColor;
+    MessagePanel->SetMessage(text, backColor, bold, textColor);
+}
+
+void TChildForm::ShowStatus(const QString& text)
+{
+    SetStatus(text, clBtnFace, false, clBtnText);
+}
+
+void TChildForm::ShowError(const QString& text)
+{
+    SetStatus(text, clRed, true, clWhite);
+}
+
+void TChildForm::ShowNotice(const QString& text)
+{
+    SetStatus(text, clYellow, false, clBlack);
+}
+
+QString TChildForm::StatusText() const
+{
+    return MessagePanel->Text();
+}
+
+void TChildForm::SynMemo1StatusChange(int changes)
+{
+    if (changes & (scCaretX | scCaretY)) {
+        ShowPosition(-1);
+        ShowStatus(QString());
+        UpdateCaretPanels();
+    }
+    if ((changes & scModified) && MainForm) {
+        MainForm->Save1->setVisible(true);
+        MainForm->SaveAs1->setVisible(true);
+    }
+    if (changes & scReadOnly) {
+        const bool readOnly = SynMemo1->ReadOnly();
+        ReadOnly1->setChecked(readOnly);
+        LockImage->setVisible(readOnly);
+        ShowNotice(readOnly ? QStringLiteral("File is now Read-Only") : QStringLiteral("File is now Writable"));
+    }
+}
+
+void TChildForm::PopupMenu1Popup()
+{
+    ReadOnly1->setChecked(IsFileReadOnly(FileName));
+}
+
+bool TChildForm::QuerySave()
+{
+    if (!SynMemo1->Modified())
+        return true;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Save Changes?"),
+                    QStringLiteral("The file has been modified:\n\n%1\n\nSave the changes?").arg(FileName),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window());
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Save();
+    case QMessageBox::No:
+        SynMemo1->SetModified(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TChildForm::closeEvent(QCloseEvent* event)
+{
+    if (QuerySave())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Colors.h"
+#include "platform/Formconvert.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TFileWatcher;
+class TStatusMessagePanel;
+class TSynCustomHighlighter;
+class TSynMemo;
+
+// A document window: one open file in an editor, with a status bar showing a
+// padlock while the editor is read-only, the caret's row and column and a
+// short coloured message; it can mark one line (a search hit) and asks to
+// save a modified text when it closes. It lives in an MDI sub-window of the
+// frame and its caption is the file's full path.
+class TChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChildForm(const QString& path, QWidget* parent = nullptr);
+    ~TChildForm() override;
+
+    TSynMemo* SynMemo1 = nullptr;
+    QWidget* StatusBar1 = nullptr;
+    QLabel* LockImage = nullptr;
+    QLabel* RowPanel = nullptr;
+    QLabel* ColPanel = nullptr;
+    TStatusMessagePanel* MessagePanel = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* GoToLine1 = nullptr;
+    QAction* ReadOnly1 = nullptr;
+
+    QString FileName;
+    // 1-based line drawn in the marked-line colours; -1 when none.
+    int MarkedLine = -1;
+    // The format a form file was in when loaded; Unknown for any other load.
+    TFormFileFormat FormFileFormat = TFormFileFormat::Unknown;
+    TColor StatusBackColor = clBtnFace;
+    TColor StatusTextColor = clBtnText;
+    bool StatusBold = false;
+
+    // (Re)reads FileName into the editor with `highlighter` (null: plain
+    // text) and puts the caret at character index `position` (-1: none).
+    bool LoadFile(TSynCustomHighlighter* highlighter, qint64 position);
+    void ShowPosition(qint64 position);
+    void UpdateCaretPanels();
+    void SetStatus(const QString& text, TColor backColor, bool bold, TColor textColor);
+    void ShowStatus(const QString& text);
+    void ShowError(const QString& text);
+    void ShowNotice(const QString& text);
+    // The question before a modified document closes; true when it may.
+    bool QuerySave();
+    QString StatusText() const;
+
+    // Saving, the read-only attribute and the watch on the file.
+    bool Save();
+    bool SaveAs(const QString& path);
+    bool SaveToPath(const QString& path, bool saveAs);
+    void RegisterChangeNotify();
+    void UnregisterChangeNotify();
+    bool IsWatching() const;
+
+    // Handlers.
+    void SynMemo1StatusChange(int changes);
+    void SynMemo1SpecialLineColors(int line, bool& special, TColor& foreground, TColor& background) const;
+    void PopupMenu1Popup();
+    void GoToLine1Click();
+    void ReadOnly1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateStatusBar();
+    void CreatePopupMenu();
+    void RepaintMarkedLine();
+    void LoadEditor(TSynCustomHighlighter* highlighter);
+
+    std::unique_ptr<TFileWatcher> FWatcher;
+};
+
+// True when the file exists and the user may not write it.
+bool IsFileReadOnly(const QString& path);
+// Clears all write bits (read-only) or adds the owner's write bit; true when
+// the file ends in the wanted state.
+bool SetFileReadOnly(const QString& path, bool readOnly);

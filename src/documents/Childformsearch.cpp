@@ -1,0 +1,4 @@
+// Find in the document and Go To Line.
+#include "Childform.h"
+
+void TChildForm::GoToLine1Click() {}
