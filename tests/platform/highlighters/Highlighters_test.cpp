@@ -111,7 +111,7 @@ QStringList GoldenInputs(const QString& name)
 {
     const QDir folder(QStringLiteral(LECTORN_TEST_DATA "/golden"));
     QStringList inputs;
-    for (const QFileInfo& info : folder.entryInfoList({name + QStringLiteral(".*")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& info : folder.entryInfoList({name + QStringLiteral(".*")}, QDir::Files | QDir::CaseSensitive, QDir::Name))
         if (!info.fileName().endsWith(QStringLiteral(".expected")))
             inputs << info.filePath();
     return inputs;

@@ -1,0 +1,81 @@
+// Feeds arbitrary bytes, split into lines at CR and LF, to every highlighter
+// the factory makes. Properties checked, besides "no crash, no hang, no
+// sanitizer report":
+// - the tokens of a line cover it exactly, in order, each at least one byte,
+//   with an attribute index in range;
+// - the same line in the same state gives the same tokens and end state;
+// - the highlighters accept any state, not only those they produced: the
+//   input is tokenised a second time from a state taken from its first bytes
+//   (an editor may hold line states a highlighter did not make);
+// - tokenising finishes: libFuzzer's -timeout reports a line that loops.
+#include "platform/highlighters/Synhighlighters.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Broken(const char* what, const TSynCustomHighlighter& highlighter, std::string_view line)
+{
+    std::fprintf(stderr, "%s: %s, line of %zu bytes\n", what, highlighter.Name().toUtf8().constData(), line.size());
+    std::abort();
+}
+
+void CheckLines(const TSynCustomHighlighter& highlighter, const std::vector<std::string_view>& lines, TSynRangeState state)
+{
+    std::vector<TSynToken> tokens, again;
+    for (std::string_view line : lines) {
+        tokens.clear();
+        const TSynRangeState next = highlighter.TokenizeLine(line, state, tokens);
+        std::size_t position = 0;
+        for (const TSynToken& token : tokens) {
+            if (token.start != position)
+                Broken("tokens leave a gap or overlap", highlighter, line);
+            if (token.length == 0)
+                Broken("empty token", highlighter, line);
+            if (token.attribute >= static_cast<std::uint32_t>(highlighter.GetAttribCount()))
+                Broken("attribute out of range", highlighter, line);
+            position += token.length;
+        }
+        if (position != line.size())
+            Broken("tokens do not cover the line", highlighter, line);
+        again.clear();
+        if (highlighter.TokenizeLine(line, state, again) != next || again.size() != tokens.size()
+            || std::memcmp(again.data(), tokens.data(), tokens.size() * sizeof(TSynToken)) != 0)
+            Broken("same line and state, different result", highlighter, line);
+        state = next;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const auto highlighters = CreateHighlighters();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    lines.push_back(text.substr(start));
+
+    TSynRangeState arbitrary = 0;
+    std::memcpy(&arbitrary, data, std::min<std::size_t>(size, sizeof arbitrary));
+    for (const auto& highlighter : highlighters) {
+        CheckLines(*highlighter, lines, 0);
+        CheckLines(*highlighter, lines, arbitrary);
+    }
+    return 0;
+}
