@@ -1,0 +1,44 @@
+#include "documents/Childform.h"
+#include "platform/Synmemo.h"
+#include "support/Framefixture.h"
+#include "support/QtPrinters.h"
+
+#include <QLabel>
+
+namespace {
+
+class ChildFormTest : public FrameFixture {};
+
+struct RoundTripCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class TextRoundTrip : public FrameFixture, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(TextRoundTrip, EditorKeepsTheFilesBytes)
+{
+    StartFrame();
+    TChildForm* document = Open(MakeFile("text.txt", GetParam().bytes));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->SynMemo1->GetBytes(), GetParam().bytes);
+    EXPECT_EQ(document->StatusText(), "Ready");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, TextRoundTrip,
+    ::testing::Values(RoundTripCase{"LF", "one\ntwo\n"}, RoundTripCase{"CR", "one\rtwo\r"},
+                      RoundTripCase{"CRLF", "one\r\ntwo\r\n"}, RoundTripCase{"NoFinalLineEnd", "one\ntwo"},
+                      RoundTripCase{"Mixed", "a\r\nb\nc\rd"}, RoundTripCase{"Empty", ""},
+                      RoundTripCase{"Latin1", "caf\xe9\n\xff\xfe"}, RoundTripCase{"NulBytes", QByteArray("a\0b\n\0", 5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChildFormTest, StatusBarStartsWithZeroRowAndColumn)
+{
+    TChildForm document(Folder.filePath("x.txt"));
+    EXPECT_EQ(document.RowPanel->text(), "Row: 0");
+    EXPECT_EQ(document.ColPanel->text(), "Col: 0");
+    EXPECT_EQ(document.StatusText(), "");
+}
+
+} // namespace
