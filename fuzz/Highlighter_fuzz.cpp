@@ -47,7 +47,7 @@ void CheckLines(const TSynCustomHighlighter& highlighter, const std::vector<std:
             Broken("tokens do not cover the line", highlighter, line);
         again.clear();
         if (highlighter.TokenizeLine(line, state, again) != next || again.size() != tokens.size()
-            || std::memcmp(again.data(), tokens.data(), tokens.size() * sizeof(TSynToken)) != 0)
+            || (!tokens.empty() && std::memcmp(again.data(), tokens.data(), tokens.size() * sizeof(TSynToken)) != 0))
             Broken("same line and state, different result", highlighter, line);
         state = next;
     }
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines.push_back(text.substr(start));
 
     TSynRangeState arbitrary = 0;
-    std::memcpy(&arbitrary, data, std::min<std::size_t>(size, sizeof arbitrary));
+    if (size > 0)
+        std::memcpy(&arbitrary, data, std::min<std::size_t>(size, sizeof arbitrary));
     for (const auto& highlighter : highlighters) {
         CheckLines(*highlighter, lines, 0);
         CheckLines(*highlighter, lines, arbitrary);

@@ -1,0 +1,314 @@
+#include "Synlexeradapter.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Lines styled beyond the last visible one when attaching, so that a small
+// scroll needs no new request.
+constexpr long AttachMargin = 100;
+// Style bytes are handed to Scintilla in chunks of at most this size.
+constexpr std::size_t StyleChunk = 1 << 20;
+
+QFont StyledFont(const QFont& base, int style)
+{
+    QFont font = base;
+    font.setBold((style & fsBold) != 0);
+    font.setItalic((style & fsItalic) != 0);
+    font.setUnderline((style & fsUnderline) != 0);
+    font.setStrikeOut((style & fsStrikeOut) != 0);
+    return font;
+}
+
+} // namespace
+
+TSynLexerAdapter::TSynLexerAdapter(TSynCustomHighlighter* highlighter, QsciScintilla* editor)
+    : QsciLexerCustom(editor), FHighlighter(highlighter), FEditor(editor),
+      FLanguage(highlighter->GetLanguageName().toUtf8()), FWasEnabled(highlighter->Enabled()),
+      FHadStrikeOut(UsesStrikeOut())
+{
+    FEditorFont = editor->font();
+    FEditorText = editor->color();
+    FEditorPaper = editor->paper();
+    setDefaultFont(FEditorFont);
+    setDefaultColor(FEditorText);
+    setDefaultPaper(FEditorPaper);
+    ApplyStyles();
+    FListenerId = FHighlighter->AddChangeListener([this] { HighlighterChanged(); });
+    connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType, const char*, int, int linesAdded, int, int, int, int, int) {
+                DocumentModified(position, modificationType, linesAdded);
+            });
+    editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, StrikeOutIndicator, QsciScintillaBase::INDIC_STRIKE);
+}
+
+TSynLexerAdapter::~TSynLexerAdapter()
+{
+    FHighlighter->RemoveChangeListener(FListenerId);
+}
+
+const char* TSynLexerAdapter::language() const
+{
+    return FLanguage.constData();
+}
+
+QString TSynLexerAdapter::description(int style) const
+{
+    if (style >= 0 && style < FHighlighter->GetAttribCount())
+        return FHighlighter->GetAttribute(style)->Name();
+    if (style == PlainStyle())
+        return QStringLiteral("Plain text");
+    return {};
+}
+
+QColor TSynLexerAdapter::defaultColor(int style) const
+{
+    if (style >= 0 && style < FHighlighter->GetAttribCount()) {
+        const QColor color = ColorToQColor(FHighlighter->GetAttribute(style)->Foreground());
+        if (color.isValid())
+            return color;
+    }
+    return FEditorText;
+}
+
+QColor TSynLexerAdapter::defaultPaper(int style) const
+{
+    if (style >= 0 && style < FHighlighter->GetAttribCount()) {
+        const QColor color = ColorToQColor(FHighlighter->GetAttribute(style)->Background());
+        if (color.isValid())
+            return color;
+    }
+    return FEditorPaper;
+}
+
+QFont TSynLexerAdapter::defaultFont(int style) const
+{
+    if (style >= 0 && style < FHighlighter->GetAttribCount())
+        return StyledFont(FEditorFont, FHighlighter->GetAttribute(style)->Style());
+    return FEditorFont;
+}
+
+bool TSynLexerAdapter::defaultEolFill(int) const
+{
+    return false;
+}
+
+void TSynLexerAdapter::setEditor(QsciScintilla* editor)
+{
+    QsciLexerCustom::setEditor(editor);
+    if (editor) {
+        // Attaching restyles the whole document at once; styles and line
+        // states of an earlier lexer mean nothing here.
+        FAttaching = true;
+        FStyledLines = 0;
+        FDirtyTo = -1;
+    }
+}
+
+void TSynLexerAdapter::RefreshStyles()
+{
+    FEditorFont = FEditor->font();
+    FEditorText = FEditor->color();
+    FEditorPaper = FEditor->paper();
+    setDefaultFont(FEditorFont);
+    setDefaultColor(FEditorText);
+    setDefaultPaper(FEditorPaper);
+    ApplyStyles();
+}
+
+void TSynLexerAdapter::ApplyStyles()
+{
+    const int count = FHighlighter->GetAttribCount();
+    for (int style = 0; style <= count; ++style) {
+        setColor(defaultColor(style), style);
+        setPaper(defaultPaper(style), style);
+        setFont(defaultFont(style), style);
+    }
+}
+
+bool TSynLexerAdapter::UsesStrikeOut() const
+{
+    for (int i = 0; i < FHighlighter->GetAttribCount(); ++i)
+        if ((FHighlighter->GetAttribute(i)->Style() & fsStrikeOut) != 0)
+            return true;
+    return false;
+}
+
+void TSynLexerAdapter::HighlighterChanged()
+{
+    ApplyStyles();
+    const bool strikeOut = UsesStrikeOut();
+    if (FHighlighter->Enabled() != FWasEnabled || strikeOut || FHadStrikeOut) {
+        // The style numbers (or strike-out marks) in the document change:
+        // style again from the top, lazily.
+        FWasEnabled = FHighlighter->Enabled();
+        FHadStrikeOut = strikeOut;
+        Invalidate();
+    }
+    FEditor->viewport()->update();
+}
+
+void TSynLexerAdapter::Invalidate()
+{
+    FStyledLines = 0;
+    FDirtyTo = -1;
+    if (editor() != FEditor)
+        return;
+    if (FHadStrikeOut || UsesStrikeOut()) {
+        FEditor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, StrikeOutIndicator);
+        FEditor->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0UL,
+                               FEditor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    }
+    // Marks the document unstyled from 0 without styling anything now; the
+    // next paint asks for what it shows.
+    FEditor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, 0L);
+}
+
+void TSynLexerAdapter::DocumentModified(int position, int modificationType, int linesAdded)
+{
+    if ((modificationType & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) == 0)
+        return;
+    // Text that arrives after attaching is styled on request like any other.
+    FAttaching = false;
+    const long line = FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    // Lines below an edit move with it.
+    if (FStyledLines > line)
+        FStyledLines = std::max(line, FStyledLines + linesAdded);
+    if (FDirtyTo > line)
+        FDirtyTo = std::max(line, FDirtyTo + linesAdded);
+    const long lastEdited = line + std::max(linesAdded, 0);
+    FDirtyTo = std::max(FDirtyTo, lastEdited);
+}
+
+long TSynLexerAdapter::LastLineToShow() const
+{
+    const long firstVisible = FEditor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = FEditor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    const long lastDisplay = firstVisible + onScreen + AttachMargin;
+    return FEditor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(lastDisplay));
+}
+
+void TSynLexerAdapter::styleText(int start, int end)
+{
+    QsciScintilla* const editor = this->editor();
+    if (!editor)
+        return;
+    const long documentLength = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    const long requestEnd = std::min<long>(end, documentLength);
+    if (requestEnd <= start)
+        return;
+    const auto send = [editor](unsigned int message, long wParam = 0, long lParam = 0) {
+        return editor->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+    };
+    long line = send(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
+    const long firstLine = line;
+    long lastLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, requestEnd - 1);
+    const long lineCount = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const bool attaching = FAttaching;
+    FAttaching = false;
+    if (attaching)
+        lastLine = std::min(lastLine, LastLineToShow());
+    long position = send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    send(QsciScintillaBase::SCI_STARTSTYLING, position);
+    const char plain = static_cast<char>(PlainStyle());
+
+    if (!FHighlighter->Enabled()) {
+        // Plain text: one style, no states to keep.
+        send(QsciScintillaBase::SCI_SETSTYLING, requestEnd - position, plain);
+        return;
+    }
+
+    const bool strikeOut = UsesStrikeOut();
+    if (strikeOut)
+        send(QsciScintillaBase::SCI_SETINDICATORCURRENT, StrikeOutIndicator);
+
+    // The text from the first line to the end of the document, without a
+    // copy; lines are found here rather than asked of the editor one by one.
+    const char* const text = reinterpret_cast<const char*>(
+        send(QsciScintillaBase::SCI_GETRANGEPOINTER, position, documentLength - position));
+    if (!text)
+        return;
+    const long textStart = position;
+
+    FStyles.clear();
+    const auto flush = [&] {
+        if (!FStyles.empty()) {
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(FStyles.size()), FStyles.data());
+            FStyles.clear();
+        }
+    };
+
+    TSynRangeState state = line > 0 ? static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
+    const long dirtyTo = FDirtyTo;
+    const long styledBefore = FStyledLines;
+    bool stateUnchanged = false; // the previous line left the state stored for it
+    for (; line < lineCount && position < documentLength; ++line) {
+        if (line > lastLine && (stateUnchanged || line >= styledBefore || attaching))
+            break; // past the request, go on only while states disagree over lines styled before
+        if (stateUnchanged && !attaching && line > dirtyTo && line < styledBefore) {
+            // This line and those below it up to the end of what was styled
+            // before are unchanged and start in their old state: their
+            // styles and states hold. Skip them.
+            const long skipTo = std::min(styledBefore, lastLine + 1);
+            flush();
+            line = skipTo;
+            position = send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+            send(QsciScintillaBase::SCI_STARTSTYLING, position);
+            if (line > lastLine || line >= lineCount)
+                break;
+            state = static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line - 1));
+        }
+
+        // The line's text without its line end (LF, CR LF or a lone CR).
+        const char* const lineStart = text + (position - textStart);
+        const long remaining = documentLength - position;
+        long lineLength = 0;
+        while (lineLength < remaining && lineStart[lineLength] != '\n' && lineStart[lineLength] != '\r')
+            ++lineLength;
+        long endLength = 0;
+        if (lineLength < remaining)
+            endLength = (lineStart[lineLength] == '\r' && lineLength + 1 < remaining && lineStart[lineLength + 1] == '\n') ? 2 : 1;
+
+        if (strikeOut)
+            send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, position, lineLength + endLength);
+        FTokens.clear();
+        const TSynRangeState next
+            = FHighlighter->TokenizeLine(std::string_view(lineStart, static_cast<std::size_t>(lineLength)), state, FTokens);
+        const std::size_t base = FStyles.size();
+        FStyles.resize(base + static_cast<std::size_t>(lineLength + endLength), plain);
+        char* const styles = FStyles.data() + base;
+        const auto attributeCount = static_cast<std::uint32_t>(FHighlighter->GetAttribCount());
+        for (const TSynToken& token : FTokens) {
+            // The contract keeps tokens inside the line; clamp anyway so that
+            // a faulty highlighter cannot write past it.
+            const std::size_t from = std::min<std::size_t>(token.start, static_cast<std::size_t>(lineLength));
+            const std::size_t to = std::min<std::size_t>(from + token.length, static_cast<std::size_t>(lineLength));
+            const char style = token.attribute < attributeCount ? static_cast<char>(token.attribute) : plain;
+            std::memset(styles + from, style, to - from);
+            if (strikeOut && style != plain && (FHighlighter->GetAttribute(style)->Style() & fsStrikeOut) != 0)
+                send(QsciScintillaBase::SCI_INDICATORFILLRANGE, position + static_cast<long>(from), static_cast<long>(to - from));
+        }
+        // The line end takes the style of the line's last byte.
+        if (lineLength > 0 && endLength > 0)
+            std::memset(styles + lineLength, styles[lineLength - 1], static_cast<std::size_t>(endLength));
+        if (FStyles.size() >= StyleChunk)
+            flush();
+
+        const auto stored = static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line));
+        if (stored != next)
+            send(QsciScintillaBase::SCI_SETLINESTATE, line, static_cast<long>(next));
+        stateUnchanged = stored == next && line < styledBefore;
+        state = next;
+        position += lineLength + endLength;
+    }
+    flush();
+    // Lines styled so far form one run from the top only when this request
+    // started inside the earlier run.
+    if (firstLine <= FStyledLines)
+        FStyledLines = std::max(FStyledLines, line);
+    if (line > dirtyTo || position >= documentLength)
+        FDirtyTo = -1;
+}

@@ -1,0 +1,288 @@
+#include "platform/highlighters/Syncppsyn.h"
+#include "platform/highlighters/Synlexeradapter.h"
+
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFontDatabase>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A highlighter that counts the lines it is asked to tokenise: "{" opens a
+// block (state 1) that "}" closes; block text is attribute 1, the rest 0.
+class TCountingSyn : public TSynCustomHighlighter {
+public:
+    TCountingSyn() : TSynCustomHighlighter(QStringLiteral("Counting"), QStringLiteral("Counting (*.cnt)|*.cnt"))
+    {
+        AddAttribute(QStringLiteral("Block"), clRed);
+        AddAttribute(QStringLiteral("Text"));
+    }
+    QString ClassName() const override { return QStringLiteral("TCountingSyn"); }
+    QString GetLanguageName() const override { return QStringLiteral("Counting"); }
+    QString GetSampleSource() const override { return QStringLiteral("a { b } c"); }
+    TSynCustomHighlighter* Clone() const override { return new TCountingSyn; }
+    TSynRangeState TokenizeLine(std::string_view line, TSynRangeState state, std::vector<TSynToken>& tokens) const override
+    {
+        ++Calls;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '{')
+                state = 1;
+            tokens.push_back({static_cast<std::uint32_t>(i), 1, state == 1 ? 0u : 1u});
+            if (line[i] == '}')
+                state = 0;
+        }
+        return state;
+    }
+    mutable int Calls = 0;
+};
+
+std::unique_ptr<QsciScintilla> MakeEditor()
+{
+    auto editor = std::make_unique<QsciScintilla>();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    editor->setFont(font);
+    editor->resize(600, 400);
+    return editor;
+}
+
+TSynLexerAdapter* Attach(QsciScintilla& editor, TSynCustomHighlighter& highlighter)
+{
+    auto* adapter = new TSynLexerAdapter(&highlighter, &editor);
+    editor.setLexer(adapter);
+    return adapter;
+}
+
+void ColouriseAll(QsciScintilla& editor)
+{
+    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+}
+
+// What the editor asks for after an edit: styles from the edited line to the end.
+void ColouriseFromLine(QsciScintilla& editor, int line)
+{
+    const long position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    editor.SendScintilla(QsciScintillaBase::SCI_COLOURISE, static_cast<unsigned long>(position), -1L);
+}
+
+int StyleAt(QsciScintilla& editor, long position)
+{
+    return static_cast<int>(editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+}
+
+long PositionOf(QsciScintilla& editor, const std::string& needle)
+{
+    const QByteArray text = editor.text().toUtf8();
+    return text.indexOf(needle.c_str());
+}
+
+// The style of each line's first byte, one character per line ('0' + style).
+std::string LineStyles(QsciScintilla& editor)
+{
+    std::string styles;
+    for (int line = 0; line < editor.lines(); ++line) {
+        const long position = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        if (editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line)) > position)
+            styles += static_cast<char>('0' + StyleAt(editor, position));
+    }
+    return styles;
+}
+
+struct LineEndCase {
+    const char* name;
+    const char* lineEnd;
+};
+
+class AdapterLineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(AdapterLineEnds, StylesFollowTheTokens)
+{
+    TSynCppSyn cpp;
+    auto editor = MakeEditor();
+    Attach(*editor, cpp);
+    const std::string end = GetParam().lineEnd;
+    editor->setText(QString::fromStdString("int x; /* open" + end + "still comment */ x = 0x1F;" + end + "#define A 1" + end
+                                           + "char* s = \"str\";" + end));
+    ColouriseAll(*editor);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "int")), TSynCppSyn::atReservedWord);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "x;")), TSynCppSyn::atIdentifier);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, " x;")), TSynCppSyn::atSpace);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "open")), TSynCppSyn::atComment);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "still")), TSynCppSyn::atComment);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "0x1F")), TSynCppSyn::atHexadecimal);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "define")), TSynCppSyn::atPreprocessor);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "\"str\"")), TSynCppSyn::atString);
+    EXPECT_EQ(StyleAt(*editor, PositionOf(*editor, "char")), TSynCppSyn::atReservedWord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapter, AdapterLineEnds,
+                         ::testing::Values(LineEndCase{"LF", "\n"}, LineEndCase{"CRLF", "\r\n"}, LineEndCase{"CR", "\r"}),
+                         [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+TEST(Adapter, OpeningAndClosingABlockCommentRestylesTheLinesBelow)
+{
+    TSynCppSyn cpp;
+    auto editor = MakeEditor();
+    Attach(*editor, cpp);
+    editor->setText(QStringLiteral("int a;\nint b;\nint c;\nint d;\n"));
+    ColouriseAll(*editor);
+    const std::string plain = LineStyles(*editor);
+    EXPECT_EQ(plain, std::string(4, static_cast<char>('0' + TSynCppSyn::atReservedWord)));
+
+    editor->insertAt(QStringLiteral("/*"), 0, 0);
+    ColouriseAll(*editor);
+    EXPECT_EQ(LineStyles(*editor), std::string(4, static_cast<char>('0' + TSynCppSyn::atComment)));
+
+    editor->setSelection(0, 0, 0, 2);
+    editor->removeSelectedText();
+    ColouriseAll(*editor);
+    EXPECT_EQ(LineStyles(*editor), plain);
+}
+
+TEST(Adapter, AnEditThatKeepsTheStatesRestylesOnlyItsLine)
+{
+    TCountingSyn counting;
+    auto editor = MakeEditor();
+    Attach(*editor, counting);
+    QString text;
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    editor->setText(text);
+    ColouriseAll(*editor);
+    EXPECT_EQ(LineStyles(*editor), std::string(50, '1'));
+
+    counting.Calls = 0;
+    editor->insertAt(QStringLiteral("x"), 10, 0);
+    ColouriseFromLine(*editor, 10);
+    EXPECT_EQ(counting.Calls, 1);
+
+    // Opening a block changes the state at the line end: the lines below follow.
+    counting.Calls = 0;
+    editor->insertAt(QStringLiteral("{"), 10, 0);
+    ColouriseFromLine(*editor, 10);
+    EXPECT_EQ(counting.Calls, 40);
+    EXPECT_EQ(LineStyles(*editor), std::string(10, '1') + std::string(40, '0'));
+
+    // Closing it two lines further down restyles until the states agree again.
+    counting.Calls = 0;
+    editor->insertAt(QStringLiteral("}"), 12, 0);
+    ColouriseFromLine(*editor, 12);
+    EXPECT_EQ(LineStyles(*editor), std::string(10, '1') + "000" + std::string(37, '1'));
+    EXPECT_EQ(counting.Calls, 38);
+
+    // A full request after the edits finds every line in its state.
+    counting.Calls = 0;
+    ColouriseAll(*editor);
+    EXPECT_EQ(counting.Calls, 1);
+    EXPECT_EQ(LineStyles(*editor), std::string(10, '1') + "000" + std::string(37, '1'));
+}
+
+TEST(Adapter, DisabledHighlighterShowsPlainTextAndComesBack)
+{
+    TSynCppSyn cpp;
+    auto editor = MakeEditor();
+    TSynLexerAdapter* adapter = Attach(*editor, cpp);
+    editor->setText(QStringLiteral("int a; // note\n/* block */ \"s\" 12\n"));
+    ColouriseAll(*editor);
+    const std::string highlighted = LineStyles(*editor);
+
+    cpp.SetEnabled(false);
+    ColouriseAll(*editor);
+    const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    for (long position = 0; position < length; ++position)
+        ASSERT_EQ(StyleAt(*editor, position), adapter->PlainStyle()) << "at " << position;
+    EXPECT_EQ(adapter->color(adapter->PlainStyle()), editor->color());
+    EXPECT_EQ(adapter->Highlighter(), &cpp);
+
+    cpp.SetEnabled(true);
+    ColouriseAll(*editor);
+    EXPECT_EQ(LineStyles(*editor), highlighted);
+}
+
+TEST(Adapter, AttributeChangeReachesEveryEditorSharingTheHighlighter)
+{
+    TSynCppSyn cpp;
+    auto first = MakeEditor();
+    auto second = MakeEditor();
+    TSynLexerAdapter* firstAdapter = Attach(*first, cpp);
+    TSynLexerAdapter* secondAdapter = Attach(*second, cpp);
+
+    cpp.GetAttribute(TSynCppSyn::atComment)->SetForeground(clRed);
+    cpp.GetAttribute(TSynCppSyn::atComment)->SetBackground(clYellow);
+    for (auto [editor, adapter] : {std::pair{first.get(), firstAdapter}, std::pair{second.get(), secondAdapter}}) {
+        EXPECT_EQ(adapter->color(TSynCppSyn::atComment), QColor(255, 0, 0));
+        EXPECT_EQ(adapter->paper(TSynCppSyn::atComment), QColor(255, 255, 0));
+        // Scintilla colours are 0x00BBGGRR, like TColor.
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, static_cast<unsigned long>(TSynCppSyn::atComment)), clRed);
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, static_cast<unsigned long>(TSynCppSyn::atComment)), clYellow);
+    }
+
+    // clNone stands for the editor's own colours.
+    cpp.GetAttribute(TSynCppSyn::atComment)->SetForeground(clNone);
+    EXPECT_EQ(firstAdapter->color(TSynCppSyn::atComment), first->color());
+
+    // An editor that goes away stops listening; the other still follows.
+    first.reset();
+    cpp.GetAttribute(TSynCppSyn::atString)->SetForeground(clLime);
+    EXPECT_EQ(secondAdapter->color(TSynCppSyn::atString), QColor(0, 255, 0));
+}
+
+TEST(Adapter, StylesUseTheEditorsFontWithTheAttributeStyle)
+{
+    TSynCppSyn cpp;
+    auto editor = MakeEditor();
+    const QFont editorFont = editor->font();
+    TSynLexerAdapter* adapter = Attach(*editor, cpp);
+    cpp.GetAttribute(TSynCppSyn::atString)->SetStyle(fsItalic | fsUnderline | fsStrikeOut);
+    for (int style = 0; style <= adapter->PlainStyle(); ++style) {
+        const QFont font = adapter->font(style);
+        EXPECT_EQ(font.family(), editorFont.family()) << style;
+        EXPECT_EQ(font.pointSize(), 10) << style;
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, static_cast<unsigned long>(style)), 10) << style;
+    }
+    EXPECT_TRUE(adapter->font(TSynCppSyn::atReservedWord).bold());
+    // QScintilla keeps Qt's font weight, negated.
+    const auto weight = [&editor](int style) {
+        return std::abs(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETWEIGHT, static_cast<unsigned long>(style)));
+    };
+    EXPECT_GT(weight(TSynCppSyn::atReservedWord), QFont::Normal);
+    EXPECT_EQ(weight(TSynCppSyn::atIdentifier), QFont::Normal);
+    EXPECT_FALSE(adapter->font(TSynCppSyn::atIdentifier).bold());
+    EXPECT_TRUE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETITALIC, static_cast<unsigned long>(TSynCppSyn::atString)));
+    EXPECT_TRUE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETUNDERLINE, static_cast<unsigned long>(TSynCppSyn::atString)));
+
+    // Strike-out shows as an indicator over the string.
+    editor->setText(QStringLiteral("x = \"struck\";\n"));
+    ColouriseAll(*editor);
+    const long inside = PositionOf(*editor, "struck");
+    EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TSynLexerAdapter::StrikeOutIndicator, inside), 0);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, TSynLexerAdapter::StrikeOutIndicator, 0L), 0);
+}
+
+TEST(Adapter, AttachingToALargeDocumentStylesOnlyWhatShows)
+{
+    TSynCppSyn cpp;
+    auto editor = MakeEditor();
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("int value%1 = %1; /* comment */\n").arg(i);
+    editor->setText(text);
+    Attach(*editor, cpp);
+    const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    EXPECT_GT(styled, 0);
+    EXPECT_LT(styled, editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 10);
+    EXPECT_EQ(StyleAt(*editor, 0), TSynCppSyn::atReservedWord);
+
+    // Asking for more styles the rest, with the states carried on.
+    ColouriseAll(*editor);
+    const long last = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 99999UL);
+    EXPECT_EQ(StyleAt(*editor, last), TSynCppSyn::atReservedWord);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+} // namespace
