@@ -1,0 +1,212 @@
+// Times the highlighters. First the C/C++ highlighter driven through the
+// QScintilla adapter against QScintilla's own C++ lexer, each colouring the
+// whole of one generated C++ file (SCI_COLOURISE over the whole document)
+// in an editor on the offscreen platform; then the raw tokenising speed of
+// every highlighter the factory makes, on its sample source repeated.
+//
+// Usage: bench-highlighters [megabytes]   (or LECTORN_BENCH_MB; default 10)
+// Prints "FIGURE cpp_colouring_ratio_vs_builtin_lexer <ours/theirs>" (below 1:
+// ours is faster), both absolute times, and "FIGURE tokenize_mbps_<Name> <MB/s>".
+
+#include "platform/highlighters/Synhighlighters.h"
+#include "platform/highlighters/Synlexeradapter.h"
+
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Repeats = 3;
+constexpr std::size_t TokenizeBytes = 4 << 20;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lectorn-bench-highlighters-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        FPath = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// C++ source of about `bytes` bytes in the usual mix: includes and macros,
+// documentation and block comments, classes, functions with loops, strings,
+// characters and numbers of every base.
+std::string GenerateCpp(std::size_t bytes)
+{
+    std::mt19937 random(12345u);
+    static const char* const names[] = {"count", "index", "buffer", "length", "result", "value", "offset", "node",
+                                        "parent", "options", "cache", "reader", "writer", "limit", "total"};
+    static const char* const types[] = {"int", "long", "double", "std::string", "std::size_t", "bool", "char",
+                                        "std::vector<int>", "const char*", "unsigned"};
+    const auto name = [&] { return std::string(names[random() % std::size(names)]); };
+    const auto type = [&] { return std::string(types[random() % std::size(types)]); };
+    std::ostringstream out;
+    out << "// Generated source for the highlighter benchmark\n#include <string>\n#include <vector>\n#include \"local.h\"\n\n";
+    for (int unit = 0; static_cast<std::size_t>(out.tellp()) < bytes; ++unit) {
+        out << "#define LIMIT_" << unit << " (" << random() % 1000 << " * \\\n    sizeof(int))\n";
+        out << "#if defined(FEATURE_" << unit << ") && !defined(NDEBUG)\n#  pragma message(\"feature " << unit << "\")\n#endif\n\n";
+        out << "/**\n * Class number " << unit << ": keeps a " << name() << " and its " << name() << ".\n"
+            << " * Thread safety: none; callers hold the lock.\n */\n";
+        out << "class Holder" << unit << " : public Base<" << type() << "> {\npublic:\n";
+        out << "    explicit Holder" << unit << "(" << type() << " " << name() << ") noexcept;\n";
+        out << "    ~Holder" << unit << "() override = default;\n";
+        out << "    " << type() << " Get() const { return F" << name() << "; }\nprivate:\n";
+        out << "    " << type() << " F" << name() << " = " << random() % 100 << ";\n};\n\n";
+        for (int function = 0; function < 4; ++function) {
+            out << "/* Computes the " << name() << " from the " << name() << ";\n   returns -1 on failure. */\n";
+            out << "static " << type() << " Compute" << unit << "_" << function << "(const " << type() << "& " << name()
+                << ", int " << name() << ")\n{\n";
+            out << "    " << type() << " " << name() << " = 0x" << std::hex << random() % 0xFFFF << std::dec << "u;\n";
+            out << "    double ratio = " << random() % 100 << "." << random() % 100 << "e-3;\n";
+            out << "    const char* message = \"value of " << name() << " is %d\\n\";\n";
+            out << "    char separator = '" << static_cast<char>('a' + random() % 26) << "', tab = '\\t';\n";
+            out << "    for (int i = 0; i < " << random() % 64 << "; ++i) { // walk the " << name() << "\n";
+            out << "        if (" << name() << "[i] == separator && i % 2 == 0)\n";
+            out << "            " << name() << " += static_cast<long>(ratio * 0" << random() % 512 << ");\n";
+            out << "        else\n            continue;\n    }\n";
+            out << "    return " << name() << " > LIMIT_" << unit << " ? -1 : " << name() << ";\n}\n\n";
+        }
+    }
+    return out.str();
+}
+
+std::unique_ptr<QsciScintilla> EditorWithText(const std::string& text)
+{
+    auto editor = std::make_unique<QsciScintilla>();
+    editor->resize(800, 600);
+    editor->setUtf8(true);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, text.c_str());
+    return editor;
+}
+
+// Best of several full colourings; `attach` sets the lexer on a fresh editor.
+template <typename Attach> double ColouringSeconds(const std::string& text, Attach attach)
+{
+    double best = 1e9;
+    for (int run = 0; run < Repeats; ++run) {
+        auto editor = EditorWithText(text);
+        attach(*editor);
+        const auto start = Clock::now();
+        editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        best = std::min(best, SecondsSince(start));
+        if (editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) != static_cast<long>(text.size()))
+            throw std::runtime_error("the document was not coloured to its end");
+    }
+    return best;
+}
+
+double TokenizeMegabytesPerSecond(const TSynCustomHighlighter& highlighter)
+{
+    const std::string sample = highlighter.GetSampleSource().toStdString();
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    while (bytes < TokenizeBytes) {
+        std::istringstream stream(sample);
+        for (std::string line; std::getline(stream, line);) {
+            bytes += line.size() + 1;
+            lines.push_back(std::move(line));
+        }
+    }
+    std::vector<TSynToken> tokens;
+    double best = 1e9;
+    for (int run = 0; run < Repeats; ++run) {
+        const auto start = Clock::now();
+        TSynRangeState state = 0;
+        for (const std::string& line : lines) {
+            tokens.clear();
+            state = highlighter.TokenizeLine(line, state, tokens);
+        }
+        best = std::min(best, SecondsSince(start));
+    }
+    return static_cast<double>(bytes) / (1 << 20) / best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    double megabytes = 10;
+    if (argc > 1)
+        megabytes = std::atof(argv[1]);
+    else if (const char* fromEnvironment = std::getenv("LECTORN_BENCH_MB"))
+        megabytes = std::atof(fromEnvironment);
+    if (megabytes <= 0)
+        megabytes = 10;
+
+    try {
+        TemporaryFolder folder;
+        const std::filesystem::path file = folder.Path() / "generated.cpp";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << GenerateCpp(static_cast<std::size_t>(megabytes * (1 << 20)));
+        }
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::printf("input: %s, %.1f MB, %ld lines\n", file.filename().c_str(), static_cast<double>(text.size()) / (1 << 20),
+                    static_cast<long>(std::count(text.begin(), text.end(), '\n')));
+
+        const auto highlighters = CreateHighlighters();
+        TSynCustomHighlighter* cpp = highlighters.front().get();
+        const double ours = ColouringSeconds(text, [cpp](QsciScintilla& editor) {
+            editor.setLexer(new TSynLexerAdapter(cpp, &editor));
+        });
+        const double theirs = ColouringSeconds(text, [](QsciScintilla& editor) {
+            editor.setLexer(new QsciLexerCPP(&editor));
+        });
+        std::printf("cpp colouring: ours %.3f s, built-in lexer %.3f s\n", ours, theirs);
+        std::printf("FIGURE cpp_colouring_seconds_ours %.4f\n", ours);
+        std::printf("FIGURE cpp_colouring_seconds_builtin_lexer %.4f\n", theirs);
+        std::printf("FIGURE cpp_colouring_ratio_vs_builtin_lexer %.3f\n", ours / theirs);
+
+        for (const auto& highlighter : highlighters)
+            std::printf("FIGURE tokenize_mbps_%s %.1f\n", highlighter->Name().toUtf8().constData(),
+                        TokenizeMegabytesPerSecond(*highlighter));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench-highlighters: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
