@@ -5,10 +5,18 @@
 #include "Syncssyn.h"
 #include "Syncsssyn.h"
 #include "Syndfmsyn.h"
+#include "Synhtmlsyn.h"
 #include "Syninisyn.h"
 #include "Synjavasyn.h"
 #include "Synjscriptsyn.h"
 #include "Synpassyn.h"
+#include "Synperlsyn.h"
+#include "Synphpsyn.h"
+#include "Synpythonsyn.h"
+#include "Synrubysyn.h"
+#include "Synvbscriptsyn.h"
+#include "Synvbsyn.h"
+#include "Synxmlsyn.h"
 
 std::vector<std::unique_ptr<TSynCustomHighlighter>> CreateHighlighters()
 {
@@ -19,10 +27,20 @@ std::vector<std::unique_ptr<TSynCustomHighlighter>> CreateHighlighters()
     highlighters.push_back(std::make_unique<TSynDfmSyn>());
     highlighters.push_back(std::make_unique<TSynIniSyn>());
     highlighters.push_back(std::make_unique<TSynJavaSyn>());
+    highlighters.push_back(std::make_unique<TSynPerlSyn>());
+    highlighters.push_back(std::make_unique<TSynPHPSyn>());
     highlighters.push_back(std::make_unique<TSynAsmSyn>());
+    auto xml = std::make_unique<TSynXMLSyn>();
+    xml->SetWantBracesParsed(false);
+    highlighters.push_back(std::move(xml));
     highlighters.push_back(std::make_unique<TSynCSSyn>());
     highlighters.push_back(std::make_unique<TSynCssSyn>());
+    highlighters.push_back(std::make_unique<TSynHTMLSyn>());
     highlighters.push_back(std::make_unique<TSynJScriptSyn>());
+    highlighters.push_back(std::make_unique<TSynVBScriptSyn>());
+    highlighters.push_back(std::make_unique<TSynPythonSyn>());
+    highlighters.push_back(std::make_unique<TSynRubySyn>());
+    highlighters.push_back(std::make_unique<TSynVBSyn>());
 
     // Settings of the table that differ from the class defaults.
     for (const auto& highlighter : highlighters) {
