@@ -13,9 +13,6 @@ constexpr std::size_t NoMatch = std::numeric_limits<std::size_t>::max();
 // Bytes scanned per step by the vector loops.
 constexpr std::size_t VectorWidth = 16;
 
-// Up to this distance between matches lines are stepped over one by one; beyond
-// it they are counted in bulk.
-constexpr std::size_t NearbyLines = 256;
 
 constexpr std::array<bool, 256> MakeWordBytes()
 {
@@ -231,20 +228,27 @@ bool IsLineEndByte(unsigned char byte)
     return byte == '\n' || byte == '\r';
 }
 
-// The first CR or LF at or after `from`, or size.
-std::size_t FindLineEnd(const unsigned char* data, std::size_t size, std::size_t from)
+// Set bits of a mask (the baseline instruction set has no popcount).
+unsigned CountBits(std::uint64_t mask)
 {
-    std::size_t position = from;
-    while (size - position >= VectorWidth) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(LineEndMask(bytes)));
-        if (mask != 0)
-            return position + static_cast<unsigned>(__builtin_ctz(mask));
-        position += VectorWidth;
-    }
-    while (position < size && !IsLineEndByte(data[position]))
-        ++position;
-    return position;
+    mask -= (mask >> 1) & 0x5555555555555555ull;
+    mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+    mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((mask * 0x0101010101010101ull) >> 56);
+}
+
+// The bytes of [position, position + 16) that end a line, as a bit mask: every
+// LF and every CR not followed by LF (a CR LF ends its line at the LF). Reads
+// data[position + 16].
+unsigned LineEndingMask(const unsigned char* data, std::size_t position)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+    const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position + 1));
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed),
+                     _mm_andnot_si128(_mm_cmpeq_epi8(following, lineFeed), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(ends));
 }
 
 // The start of the line that holds `position`: just after the last CR or LF
@@ -263,8 +267,9 @@ std::size_t LineStartOf(const unsigned char* data, std::size_t position)
     return position;
 }
 
-// Line ends that start in [begin, end): every LF, and every CR not followed by
-// an LF inside the range. The caller keeps CR LF pairs from straddling `end`.
+// Line ends among the bytes [begin, end) (end < size): every LF, and every CR
+// not followed by LF. A CR LF counts at its LF, so that counts of adjacent
+// ranges add up.
 std::size_t CountLineEnds(const unsigned char* data, std::size_t begin, std::size_t end)
 {
     std::size_t count = 0;
@@ -297,11 +302,102 @@ std::size_t CountLineEnds(const unsigned char* data, std::size_t begin, std::siz
     for (; position < end; ++position) {
         if (data[position] == '\n')
             ++count;
-        else if (data[position] == '\r' && (position + 1 == end || data[position + 1] != '\n'))
+        else if (data[position] == '\r' && data[position + 1] != '\n')
             ++count;
     }
     return count;
 }
+
+// Line and line start of match after match, counting only the bytes between
+// them. Positions it is moved to lie inside the text (below its size) and do
+// not decrease; at a match start, which is never a line-end byte, Line() and
+// LineStart() describe the match's line.
+class LineTracker {
+public:
+    explicit LineTracker(const unsigned char* data) : FData(data) {}
+
+    void MoveTo(std::size_t position)
+    {
+        const std::size_t distance = position - FCounted;
+        if (distance <= NearWindow && position >= NearWindow) {
+            // The common case of matches close together, without branches
+            // that depend on the text (they would be mispredicted): the 64
+            // bytes in front of the match, less those counted before.
+            const std::size_t window = position - NearWindow;
+            std::uint64_t endings = 0;
+            for (std::size_t part = 0; part < NearWindow / VectorWidth; ++part)
+                endings |= std::uint64_t{LineEndingMask(FData, window + part * VectorWidth)} << (part * VectorWidth);
+            // Two shifts: a distance of 64 would shift by 64 at once.
+            const std::size_t counted = FCounted - window;
+            Take(window, endings & ((~std::uint64_t{0} << (counted / 2)) << (counted - counted / 2)));
+        } else if (distance > FarApart) {
+            const std::size_t endings = CountLineEnds(FData, FCounted, position);
+            if (endings != 0) {
+                // The looking back stops at the last of those line ends.
+                FLine += endings;
+                FLineStart = LineStartOf(FData, position);
+            }
+        } else if (position < VectorWidth) {
+            for (std::size_t index = FCounted; index < position; ++index) {
+                const unsigned char byte = FData[index];
+                if (byte == '\n' || (byte == '\r' && FData[index + 1] != '\n')) {
+                    ++FLine;
+                    FLineStart = index + 1;
+                }
+            }
+        } else {
+            std::size_t window = FCounted;
+            for (; position - window > VectorWidth; window += VectorWidth)
+                Take(window, LineEndingMask(FData, window));
+            // The last window ends at `position`; bytes counted before are masked off.
+            const std::size_t lastWindow = position - VectorWidth;
+            Take(lastWindow, LineEndingMask(FData, lastWindow) & (~0u << (window - lastWindow)));
+        }
+        FCounted = position;
+    }
+
+    std::size_t Line() const { return FLine; }
+    std::size_t LineStart() const { return FLineStart; }
+
+    // The line and line start of the byte at window + bit, given the line
+    // endings of a window that starts at the position last moved to.
+    std::size_t LineAt(std::uint64_t endings, unsigned bit) const
+    {
+        return FLine + CountBits(endings & ((std::uint64_t{1} << bit) - 1));
+    }
+    std::size_t LineStartAt(std::size_t window, std::uint64_t endings, unsigned bit) const
+    {
+        const std::uint64_t before = endings & ((std::uint64_t{1} << bit) - 1);
+        const std::size_t afterLast = window + static_cast<std::size_t>(64 - __builtin_clzll(before | 1));
+        return before != 0 ? afterLast : FLineStart;
+    }
+    // Counts a window of 64 bytes at the position last moved to.
+    void PassWindow(std::size_t window, std::uint64_t endings)
+    {
+        Take(window, endings);
+        FCounted = window + 64;
+    }
+
+private:
+    // Beyond this distance line ends are counted in bulk and the line start is
+    // found by looking back from the match.
+    static constexpr std::size_t FarApart = 256;
+    static constexpr std::size_t NearWindow = 64;
+
+    // Counts the line ends marked in `endings` (bit i = byte window + i) and
+    // moves the line start after the last of them.
+    void Take(std::size_t window, std::uint64_t endings)
+    {
+        FLine += CountBits(endings);
+        const std::size_t afterLast = window + static_cast<std::size_t>(64 - __builtin_clzll(endings | 1));
+        FLineStart = endings != 0 ? afterLast : FLineStart;
+    }
+
+    const unsigned char* FData;
+    std::size_t FLine = 0;
+    std::size_t FLineStart = 0;
+    std::size_t FCounted = 0; // line ends in front of this are counted
+};
 
 } // namespace
 
@@ -388,48 +484,119 @@ Needle MakeNeedle(const std::string& foldedPattern, const std::array<unsigned ch
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t BlockWidth = 64;
+
+// The line endings among the 64 bytes at `position`, bit i for byte
+// position + i (see LineEndingMask). Reads data[position + 64].
+std::uint64_t LineEndingMask64(const unsigned char* data, std::size_t position)
+{
+    std::uint64_t endings = 0;
+    for (std::size_t part = 0; part < BlockWidth / VectorWidth; ++part)
+        endings |= std::uint64_t{LineEndingMask(data, position + part * VectorWidth)} << (part * VectorWidth);
+    return endings;
+}
+
+// The candidate starts among the 64 positions from `position` (see
+// ScanMatches). Reads up to data[position + 63 + the larger filter index].
+template <bool IgnoreCase, bool OneByte>
+std::uint64_t CandidateMask64(const Needle& needle, const unsigned char* data, std::size_t position)
+{
+    const __m128i first = _mm_set1_epi8(static_cast<char>(needle.first));
+    const __m128i firstOther = _mm_set1_epi8(static_cast<char>(needle.firstOther));
+    const __m128i second = _mm_set1_epi8(static_cast<char>(needle.second));
+    const __m128i secondOther = _mm_set1_epi8(static_cast<char>(needle.secondOther));
+    std::uint64_t mask = 0;
+    for (std::size_t part = 0; part < BlockWidth / VectorWidth; ++part) {
+        const std::size_t at = position + part * VectorWidth;
+        __m128i candidates = Equal<IgnoreCase>(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + needle.firstIndex)), first, firstOther);
+        if constexpr (!OneByte)
+            candidates = _mm_and_si128(
+                candidates,
+                Equal<IgnoreCase>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + needle.secondIndex)),
+                                  second, secondOther));
+        mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(candidates))} << (part * VectorWidth);
+    }
+    return mask;
+}
+
+// FindAll's scan: 64 positions at a time, and for a block that holds a match
+// the line endings of the whole block at once, so that every match gets its
+// line and column without a branch that depends on the text. The end of the
+// text, where a block does not fit, goes through ScanMatches.
+template <bool IgnoreCase, bool OneByte>
+std::size_t FindAllMatches(const Needle& needle, const unsigned char* data, std::size_t size,
+                           const TSynSearchSink& sink)
+{
+    LineTracker lines(data);
+    std::size_t count = 0;
+    // A block reads its candidates up to the larger filter index beyond it and
+    // its line endings one byte beyond it.
+    const std::size_t reach = std::max(needle.firstIndex, needle.secondIndex) + BlockWidth + 1;
+    std::size_t position = 0;
+    while (size - position >= reach) {
+        std::uint64_t candidates = CandidateMask64<IgnoreCase, OneByte>(needle, data, position);
+        if (candidates == 0) {
+            position += BlockWidth;
+            continue;
+        }
+        std::uint64_t endings = 0;
+        bool endingsKnown = false;
+        std::size_t advance = BlockWidth;
+        while (candidates != 0) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(candidates));
+            const std::size_t start = position + bit;
+            if (!Verify<IgnoreCase, OneByte>(needle, data, size, start)) {
+                candidates &= candidates - 1;
+                continue;
+            }
+            if (!endingsKnown) {
+                lines.MoveTo(position);
+                endings = LineEndingMask64(data, position);
+                endingsKnown = true;
+            }
+            ++count;
+            const std::size_t lineStart = lines.LineStartAt(position, endings, bit);
+            if (!sink(TSynSearchMatch{start, needle.length, lines.LineAt(endings, bit), start - lineStart, lineStart}))
+                return count;
+            const std::size_t skip = bit + needle.length;
+            if (skip >= BlockWidth) {
+                advance = skip;
+                break;
+            }
+            candidates &= ~std::uint64_t{0} << skip; // no overlap: candidates inside the match are passed over
+        }
+        if (endingsKnown)
+            lines.PassWindow(position, endings); // a match running past the block holds no line end
+        position += advance;
+    }
+    ScanMatches<IgnoreCase, OneByte>(needle, data, size, position, size, [&](std::size_t start) {
+        lines.MoveTo(start);
+        ++count;
+        const std::size_t lineStart = lines.LineStart();
+        if (!sink(TSynSearchMatch{start, needle.length, lines.Line(), start - lineStart, lineStart}))
+            return NoMatch;
+        return start + needle.length;
+    });
+    return count;
+}
+
+} // namespace
+
 std::size_t TSynEditSearch::FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const
 {
     if (!FSearchable || size < FPattern.size())
         return 0;
     const Needle needle = MakeNeedle(FFoldedPattern, FFold, FWholeWord, FFirstIndex, FSecondIndex);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-
-    // The line of the latest match: its number, its start and its first line-end
-    // byte (or size). Lines are counted only between matches, never from the
-    // start again.
-    std::size_t line = 0;
-    std::size_t lineStart = 0;
-    std::size_t lineEnd = 0;
-    bool lineEndKnown = false;
-    std::size_t count = 0;
-    ScanMatches(needle, !FMatchCase, bytes, size, 0, size, [&](std::size_t start) {
-        if (!lineEndKnown) {
-            lineEnd = FindLineEnd(bytes, size, 0);
-            lineEndKnown = true;
-        }
-        // A match holds no line-end byte: `start` is never a line end, and no
-        // CR LF straddles it.
-        if (start > lineEnd) {
-            if (start - lineEnd <= NearbyLines) {
-                do {
-                    const bool crLf = bytes[lineEnd] == '\r' && lineEnd + 1 < size && bytes[lineEnd + 1] == '\n';
-                    lineStart = lineEnd + (crLf ? 2 : 1);
-                    ++line;
-                    lineEnd = FindLineEnd(bytes, size, lineStart);
-                } while (lineEnd < start);
-            } else {
-                line += CountLineEnds(bytes, lineEnd, start);
-                lineStart = LineStartOf(bytes, start);
-                lineEnd = FindLineEnd(bytes, size, start + needle.length);
-            }
-        }
-        ++count;
-        if (!sink(TSynSearchMatch{start, needle.length, line, start - lineStart, lineStart}))
-            return NoMatch;
-        return start + needle.length;
-    });
-    return count;
+    const bool oneByte = needle.length == 1;
+    if (FMatchCase)
+        return oneByte ? FindAllMatches<false, true>(needle, bytes, size, sink)
+                       : FindAllMatches<false, false>(needle, bytes, size, sink);
+    return oneByte ? FindAllMatches<true, true>(needle, bytes, size, sink)
+                   : FindAllMatches<true, false>(needle, bytes, size, sink);
 }
 
 std::optional<TSynSearchHit> TSynEditSearch::FindNext(const char* data, std::size_t size, std::size_t fromOffset,

@@ -38,10 +38,25 @@ std::string Render(const std::vector<TSynSearchMatch>& matches)
     return text.str();
 }
 
+// The text in a heap block of exactly its size, so that a memory checker
+// catches any read past the end (a std::string has a terminator there).
+std::vector<char> Exact(const std::string& text)
+{
+    return std::vector<char>(text.begin(), text.end());
+}
+
+std::optional<TSynSearchHit> FindNext(const TSynEditSearch& search, const std::string& text, std::size_t from,
+                                      bool backwards)
+{
+    const std::vector<char> bytes = Exact(text);
+    return search.FindNext(bytes.data(), bytes.size(), from, backwards);
+}
+
 std::vector<TSynSearchMatch> FindAll(const TSynEditSearch& search, const std::string& text)
 {
+    const std::vector<char> bytes = Exact(text);
     std::vector<TSynSearchMatch> matches;
-    const std::size_t count = search.FindAll(text.data(), text.size(), [&](const TSynSearchMatch& match) {
+    const std::size_t count = search.FindAll(bytes.data(), bytes.size(), [&](const TSynSearchMatch& match) {
         matches.push_back(match);
         return true;
     });
@@ -298,7 +313,7 @@ TEST_P(FindNextTest, FindsTheExpectedMatch)
     const FindNextCase& test = GetParam();
     const TSynEditSearch search = MakeSearch(test.pattern, test.options);
     const std::optional<TSynSearchHit> hit =
-        search.FindNext(test.text.data(), test.text.size(), test.from, test.backwards);
+        FindNext(search, test.text, test.from, test.backwards);
     ASSERT_EQ(hit.has_value(), test.expected.has_value());
     if (hit) {
         EXPECT_EQ(hit->offset, *test.expected);
@@ -413,7 +428,7 @@ TEST_P(RandomTextTest, AgreesWithReference)
         for (int probe = 0; probe < 8; ++probe) {
             const std::size_t offset = from(random);
             const bool backwards = probe % 2 == 1;
-            ASSERT_EQ(search.FindNext(text.data(), text.size(), offset, backwards),
+            ASSERT_EQ(FindNext(search, text, offset, backwards),
                       reference.FindNext(text, offset, backwards))
                 << "from " << offset << (backwards ? " backwards" : " forwards");
         }
@@ -452,7 +467,7 @@ TEST_P(RandomTextTest, SparseLongTextsAgreeWithReference)
         std::uniform_int_distribution<std::size_t> from(0, text.size());
         for (int probe = 0; probe < 20; ++probe) {
             const std::size_t offset = from(random);
-            ASSERT_EQ(search.FindNext(text.data(), text.size(), offset, true), reference.FindNext(text, offset, true))
+            ASSERT_EQ(FindNext(search, text, offset, true), reference.FindNext(text, offset, true))
                 << "from " << offset;
         }
     }
