@@ -385,7 +385,7 @@ private:
         if (FText.size() > FTextLimit)
             Fail(FPosition, QStringLiteral("the form's text would be too large"));
         FText += "\r\n";
-        FText += QByteArray(2 * level, ' ');
+        FText.append(2 * level, ' ');
     }
 
     qint32 ReadIntegerValue()
@@ -624,7 +624,8 @@ private:
                 if (quoted)
                     FText += '\'';
                 quoted = false;
-                FText += '#' + QByteArray::number(static_cast<int>(unit));
+                FText += '#';
+                FText += QByteArray::number(static_cast<int>(unit));
             }
         }
         if (quoted)

@@ -587,6 +587,19 @@ TEST(FormConvert, NestingIsLimitedAlikeInBothDirections)
                   ": nesting deeper than 1000 levels");
 }
 
+TEST(FormConvert, DeepIndentationCannotBlowUpTheText)
+{
+    // Every item sits 999 levels deep, so two bytes of input would give two
+    // thousand blanks of indentation each.
+    QByteArray deep = "TPF0" + Name("TA") + Name("A") + Name("L") + QByteArray(FormMaxNesting - 1, '\x01');
+    for (int i = 0; i < 40000; ++i)
+        deep += Int8(1);
+    TFormFileFormat format = TFormFileFormat::Unknown;
+    EXPECT_EQ(Message([&] { FormResourceToText(deep, format); }).substr(0, 26), "Invalid form data at byte ");
+    EXPECT_NE(Message([&] { FormResourceToText(deep, format); }).find(": the form's text would be too large"),
+              std::string::npos);
+}
+
 TEST(FormConvert, VeryLongStringsAndBinaryRoundTrip)
 {
     QByteArray bytes;
