@@ -23,6 +23,7 @@ class QTimer;
 class QTreeView;
 class QTreeWidget;
 class TChildForm;
+class TFindDialog;
 class TIniFile;
 class TSplitter;
 class TSynCustomHighlighter;
@@ -95,6 +96,8 @@ public:
     TLectornPreviousFiles FPreviousFiles;
     std::vector<TSynCustomHighlighter*> Highlighters;
     bool FindDialogShown = false;
+    // The modeless Find dialog, created with the frame and only shown and hidden.
+    TFindDialog* FindDialog1 = CreateFindDialog();
     std::unique_ptr<TIniFile> IniFile;
 
     // The form highlighter, whose files load and save through the form
@@ -147,6 +150,11 @@ public:
     void FindInFiles1Click();
     void Find1Click();
     void FindNext1Click();
+    void FindDialog1Find();
+    void FindDialog1Show();
+    void FindDialog1Close();
+    // Searches the active document for `Text` with the Find dialog's options.
+    void SearchActiveDocument(const QString& Text);
     void About1Click();
     void PageControl1Change();
 
@@ -170,6 +178,7 @@ private:
     void FillViewMenu();
     void CreateHighlighters();
     QString OpenDialogFolder() const;
+    TFindDialog* CreateFindDialog();
 
     QStringList FStartupFiles;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;

@@ -55,6 +55,10 @@ public:
     void ShowStatus(const QString& text);
     void ShowError(const QString& text);
     void ShowNotice(const QString& text);
+    // Runs one search for `Text` in the editor with the Find dialog's options
+    // (frDown, frMatchCase, frWholeWord); reports "No More Matches Found!"
+    // when there is no further match.
+    void FindInDocument(const QString& Text, int Options);
     // The question before a modified document closes; true when it may.
     bool QuerySave();
     QString StatusText() const;

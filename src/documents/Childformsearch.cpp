@@ -1,4 +1,75 @@
 // Find in the document and Go To Line.
 #include "Childform.h"
 
-void TChildForm::GoToLine1Click() {}
+#include "Linenumberform.h"
+#include "app/Finddialog.h"
+#include "app/Mainform.h"
+#include "platform/Synmemo.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString NoMoreMatches = QStringLiteral("No More Matches Found!");
+
+int EditorSearchOptions(int findOptions)
+{
+    int options = 0;
+    if (!(findOptions & frDown))
+        options |= ssoBackwards;
+    if (findOptions & frMatchCase)
+        options |= ssoMatchCase;
+    if (findOptions & frWholeWord)
+        options |= ssoWholeWord;
+    return options;
+}
+
+void ShowMessage(QWidget* fallbackParent, const QString& text)
+{
+    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : fallbackParent;
+    QMessageBox::information(parent, QApplication::applicationName(), text);
+}
+
+} // namespace
+
+void TChildForm::FindInDocument(const QString& Text, int Options)
+{
+    const int options = EditorSearchOptions(Options);
+    // Backwards from a selection (usually the last match) starts in front of
+    // it, so the selection itself is not found again.
+    std::optional<std::pair<TBufferCoord, TBufferCoord>> droppedBlock;
+    if ((options & ssoBackwards) && SynMemo1->GetSelAvail()) {
+        droppedBlock.emplace(SynMemo1->GetBlockBegin(), SynMemo1->GetBlockEnd());
+        SynMemo1->SetCaretXY(droppedBlock->first);
+    }
+    if (SynMemo1->SearchReplace(Text, QString(), options) != 0)
+        return;
+
+    if (droppedBlock) {
+        SynMemo1->SetBlockBegin(droppedBlock->first);
+        SynMemo1->SetBlockEnd(droppedBlock->second);
+    }
+    ShowError(NoMoreMatches);
+    if (MainForm && MainForm->FindDialogShown) {
+        const QPointer<TChildForm> self(this);
+        ShowMessage(window(), NoMoreMatches);
+        // The box runs its own event loop; the document may be gone after it.
+        if (self)
+            ShowStatus(QString());
+    }
+}
+
+void TChildForm::GoToLine1Click()
+{
+    TGoToLineForm dialog(window());
+    dialog.SetLineNumber(SynMemo1->CaretY());
+    const QPointer<TChildForm> self(this);
+    // The dialog runs its own event loop; the document may be gone after it.
+    if (dialog.exec() == QDialog::Accepted && self)
+        SynMemo1->GotoLineAndCenter(dialog.GetLineNumber());
+}

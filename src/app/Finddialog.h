@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// Options of the Find dialog, combined as flags. Bits the dialog does not know
+// are kept as they were set.
+enum TFindOption : int { frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4 };
+
+// The modeless Find dialog: the search text, "whole word" and "match case",
+// the direction, and the buttons Find Next and Cancel. It does not search by
+// itself: each press of Find Next (or Enter) calls OnFind, which reads
+// FindText and Options. Cancel, Escape and the title bar's close button only
+// hide it; the text and options stay for the next time.
+//
+// OnShow runs when the dialog appears and OnClose when it disappears (not when
+// it is hidden only because its parent is minimised). Each callback may be
+// empty.
+class TFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindDialog(QWidget* parent = nullptr);
+
+    QString FindText() const;
+    void SetFindText(const QString& text);
+    // frDown, frWholeWord and frMatchCase as the controls show them, plus any
+    // other bits last set. Starts as frDown.
+    int Options() const;
+    void SetOptions(int options);
+
+    // Shows the dialog, or brings it forward when it is shown already, with
+    // the search text selected in the focused edit. Returns at once.
+    void Execute();
+
+    QLabel* FindWhatLabel = nullptr;
+    QLineEdit* FindTextEdit = nullptr;
+    QCheckBox* WholeWordCheckBox = nullptr;
+    QCheckBox* MatchCaseCheckBox = nullptr;
+    QGroupBox* DirectionGroupBox = nullptr;
+    QRadioButton* UpRadioButton = nullptr;
+    QRadioButton* DownRadioButton = nullptr;
+    QPushButton* FindNextButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    std::function<void()> OnFind;
+    std::function<void()> OnShow;
+    std::function<void()> OnClose;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void UpdateFindNextButton();
+
+    int FOtherOptions = 0;
+    bool FOnScreen = false;
+};

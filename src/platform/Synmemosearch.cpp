@@ -1,0 +1,62 @@
+// The editor's Find: one search from the caret with the shared search engine.
+#include "Synmemo.h"
+
+#include "Syneditsearch.h"
+
+#include <optional>
+
+namespace {
+
+// The search text as the editor's bytes. A text shown one character per byte
+// holds only Latin-1 characters, so a character beyond Latin-1 can never be
+// found there: nullopt.
+std::optional<QByteArray> EncodePattern(const QString& search, bool utf8)
+{
+    if (utf8)
+        return search.toUtf8();
+    for (const QChar character : search)
+        if (character.unicode() > 0xFF)
+            return std::nullopt;
+    return search.toLatin1();
+}
+
+} // namespace
+
+// Forwards the search starts at the end of the selection (at the caret when
+// nothing is selected), so a selected match is not found again; backwards it
+// takes the nearest match that ends at or before the caret. The match is
+// selected with the caret at its end (forwards) or at its start (backwards),
+// so the next search in the same direction continues past it. Replacing is
+// not offered: `replace` is ignored and the text never changes.
+int TSynMemo::SearchReplace(const QString& search, const QString& replace, int options)
+{
+    Q_UNUSED(replace);
+    const std::optional<QByteArray> pattern = EncodePattern(search, FUtf8);
+    if (!pattern || pattern->isEmpty())
+        return 0;
+
+    TSynEditSearch engine;
+    engine.SetPattern(std::string_view(pattern->constData(), static_cast<std::size_t>(pattern->size())));
+    engine.SetMatchCase((options & ssoMatchCase) != 0);
+    engine.SetWholeWord((options & ssoWholeWord) != 0);
+    engine.SetLatin1(!FUtf8);
+
+    const bool backwards = (options & ssoBackwards) != 0;
+    const qint64 from = backwards ? SendScintilla(SCI_GETCURRENTPOS) : SendScintilla(SCI_GETSELECTIONEND);
+    const qint64 length = Length();
+    // The editor's own buffer, made contiguous: no copy of the text.
+    const auto* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const std::optional<TSynSearchHit> hit =
+        engine.FindNext(text, static_cast<std::size_t>(length), static_cast<std::size_t>(from), backwards);
+    if (!hit)
+        return 0;
+
+    const auto start = static_cast<unsigned long>(hit->offset);
+    const auto end = static_cast<unsigned long>(hit->offset + hit->length);
+    const unsigned long anchor = backwards ? end : start;
+    const unsigned long caret = backwards ? start : end;
+    SendScintilla(SCI_SETSEL, anchor, static_cast<long>(caret));
+    SendScintilla(SCI_SCROLLRANGE, anchor, static_cast<long>(caret));
+    CheckCaretChange();
+    return 1;
+}

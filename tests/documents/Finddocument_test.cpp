@@ -1,0 +1,203 @@
+#include "app/Finddialog.h"
+#include "documents/Childform.h"
+#include "platform/Colors.h"
+#include "platform/Synmemo.h"
+#include "support/Framefixture.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+// A selection as the editor holds it: the anchor and the caret, in bytes.
+struct Selection {
+    long anchor;
+    long caret;
+    bool operator==(const Selection&) const = default;
+};
+
+void PrintTo(const Selection& selection, std::ostream* out)
+{
+    *out << "{anchor " << selection.anchor << ", caret " << selection.caret << "}";
+}
+
+Selection SelectionOf(TSynMemo& memo)
+{
+    return {static_cast<long>(memo.SendScintilla(QsciScintillaBase::SCI_GETANCHOR)),
+            static_cast<long>(memo.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS))};
+}
+
+void Select(TSynMemo& memo, Selection selection)
+{
+    memo.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(selection.anchor), selection.caret);
+}
+
+struct SearchCase {
+    const char* name;
+    QByteArray text;
+    QString pattern;
+    int options;
+    Selection start;
+    // The match selected afterwards; no value when nothing is found (the
+    // selection then stays as it was).
+    std::optional<Selection> found;
+};
+
+class SearchReplaceCases : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchReplaceCases, SelectsTheMatchOrLeavesTheSelection)
+{
+    const SearchCase& test = GetParam();
+    TSynMemo memo;
+    memo.LoadFromBytes(test.text);
+    Select(memo, test.start);
+    const int found = memo.SearchReplace(test.pattern, QString(), test.options);
+    EXPECT_EQ(found, test.found ? 1 : 0);
+    EXPECT_EQ(SelectionOf(memo), test.found.value_or(test.start));
+    EXPECT_EQ(memo.GetBytes(), test.text);
+}
+
+constexpr int Whole = ssoWholeWord;
+constexpr int Case = ssoMatchCase;
+constexpr int Back = ssoBackwards;
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeWord, SearchReplaceCases,
+    ::testing::Values(
+        SearchCase{"AtStartOfLine", "x\nfoo bar", "foo", Whole, {0, 0}, Selection{2, 5}},
+        SearchCase{"AtEndOfLine", "xfoo bar foo\nz", "foo", Whole, {0, 0}, Selection{9, 12}},
+        SearchCase{"AtEndOfText", "xfoo foo", "foo", Whole, {0, 0}, Selection{5, 8}},
+        SearchCase{"NotNextToUnderscore", "foo_ _foo foo", "foo", Whole, {0, 0}, Selection{10, 13}},
+        SearchCase{"NotNextToDigits", "foo1 2foo foo", "foo", Whole, {0, 0}, Selection{10, 13}},
+        SearchCase{"BetweenPunctuation", "xfoo (foo)", "foo", Whole, {0, 0}, Selection{6, 9}},
+        SearchCase{"NoneLeft", "foo_1 foobar", "foo", Whole, {0, 0}, std::nullopt},
+        SearchCase{"OffFindsInsideWords", "xfoo foo", "foo", 0, {0, 0}, Selection{1, 4}},
+        SearchCase{"BackwardsAtLineStart", "foo\nxfoo", "foo", Whole | Back, {8, 8}, Selection{3, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LetterCase, SearchReplaceCases,
+    ::testing::Values(
+        SearchCase{"AsciiFolded", "x HELLO", "hello", 0, {0, 0}, Selection{2, 7}},
+        SearchCase{"MatchCaseSkipsOtherCase", "HELLO hello", "hello", Case, {0, 0}, Selection{6, 11}},
+        // Latin-1 text (not valid UTF-8): the 8-bit letters fold as well.
+        SearchCase{"Latin1LettersFolded", "x CAF\xc9\n", QStringLiteral(u"caf\u00e9"), 0, {0, 0}, Selection{2, 6}},
+        SearchCase{"Latin1MatchCase", "x CAF\xc9 caf\xe9", QStringLiteral(u"caf\u00e9"), Case, {0, 0},
+                   Selection{7, 11}},
+        // A character beyond Latin-1 cannot stand in such a text; it must not
+        // turn into the "?" that a lossy conversion would give.
+        SearchCase{"BeyondLatin1FindsNothing", "a?b\xff", QStringLiteral(u"\u20ac"), 0, {0, 0}, std::nullopt},
+        // UTF-8 text: the search text is UTF-8, and non-ASCII letters are
+        // not folded.
+        SearchCase{"Utf8Pattern", "x \xe2\x82\xac 1", QStringLiteral(u"\u20ac"), 0, {0, 0}, Selection{2, 5}},
+        SearchCase{"Utf8NotFolded", "\xc3\x84rger \xc3\xa4rger", QStringLiteral(u"\u00e4rger"), 0, {0, 0},
+                   Selection{7, 13}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Position, SearchReplaceCases,
+    ::testing::Values(
+        SearchCase{"ForwardsFromCaret", "ab ab ab", "ab", 0, {1, 1}, Selection{3, 5}},
+        SearchCase{"ForwardsFromSelectionEnd", "ab ab ab", "ab", 0, {5, 3}, Selection{6, 8}},
+        SearchCase{"ForwardsNoWrap", "ab ab ab", "ab", 0, {7, 7}, std::nullopt},
+        SearchCase{"ForwardsLastMatchSelected", "ab ab ab", "ab", 0, {6, 8}, std::nullopt},
+        SearchCase{"BackwardsMatchEndingAtCaret", "ab ab ab", "ab", Back, {5, 5}, Selection{5, 3}},
+        SearchCase{"BackwardsMatchAroundCaretSkipped", "ab ab ab", "ab", Back, {4, 4}, Selection{2, 0}},
+        SearchCase{"BackwardsNoWrap", "ab ab ab", "ab", Back, {1, 1}, std::nullopt},
+        SearchCase{"AcrossLinesNever", "a\nb", "a\nb", 0, {0, 0}, std::nullopt},
+        SearchCase{"EmptyPattern", "abc", "", 0, {0, 0}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchReplace, ReplaceTextIsNeverApplied)
+{
+    TSynMemo memo;
+    memo.LoadFromBytes("one two one");
+    EXPECT_EQ(memo.SearchReplace("one", "three", 0), 1);
+    EXPECT_EQ(memo.SearchReplace("one", "three", 0), 1);
+    EXPECT_EQ(SelectionOf(memo), (Selection{8, 11}));
+    EXPECT_EQ(memo.GetBytes(), "one two one");
+    EXPECT_FALSE(memo.Modified());
+}
+
+// Find in a document window: the dialog's options, the backward start in
+// front of a selection and the messages when nothing more is found.
+class FindInDocumentTest : public FrameFixture {
+protected:
+    TChildForm* Document = nullptr;
+
+    void OpenText(const QByteArray& text)
+    {
+        StartFrame();
+        Document = Open(MakeFile("find.txt", text));
+        ASSERT_NE(Document, nullptr);
+    }
+    Selection Current() { return SelectionOf(*Document->SynMemo1); }
+    void ExpectNoMoreMatches()
+    {
+        EXPECT_EQ(Document->StatusText(), "No More Matches Found!");
+        EXPECT_EQ(Document->StatusBackColor, clRed);
+        EXPECT_EQ(Document->StatusTextColor, clWhite);
+        EXPECT_TRUE(Document->StatusBold);
+    }
+};
+
+TEST_F(FindInDocumentTest, UpFromASelectedMatchFindsThePreviousOne)
+{
+    OpenText("key one\nkey two\nkey three\n");
+    Select(*Document->SynMemo1, {16, 19}); // the third "key", as a search down leaves it
+    Document->FindInDocument("key", frMatchCase);
+    EXPECT_EQ(Current(), (Selection{11, 8}));
+    Document->FindInDocument("key", 0);
+    EXPECT_EQ(Current(), (Selection{3, 0}));
+    EXPECT_EQ(Document->StatusText(), "");
+}
+
+TEST_F(FindInDocumentTest, UpAtTheTopRestoresTheSelection)
+{
+    OpenText("key one\nkey two\n");
+    Select(*Document->SynMemo1, {0, 3});
+    Document->FindInDocument("key", 0);
+    EXPECT_EQ(Document->SynMemo1->GetBlockBegin(), (TBufferCoord{1, 1}));
+    EXPECT_EQ(Document->SynMemo1->GetBlockEnd(), (TBufferCoord{4, 1}));
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "key");
+    ExpectNoMoreMatches();
+}
+
+TEST_F(FindInDocumentTest, DownPastTheLastMatchDoesNotWrap)
+{
+    OpenText("key one\nkey two\n");
+    Document->FindInDocument("key", frDown);
+    Document->FindInDocument("key", frDown);
+    EXPECT_EQ(Current(), (Selection{8, 11}));
+    Document->FindInDocument("key", frDown);
+    EXPECT_EQ(Current(), (Selection{8, 11}));
+    ExpectNoMoreMatches();
+    // The next caret move empties the message panel.
+    Document->SynMemo1->SetCaretXY({1, 1});
+    EXPECT_EQ(Document->StatusText(), "");
+}
+
+TEST_F(FindInDocumentTest, OptionsReachTheEditor)
+{
+    OpenText("Keys key_ KEY key\n");
+    Document->FindInDocument("key", frDown | frWholeWord | frMatchCase);
+    EXPECT_EQ(Current(), (Selection{14, 17}));
+    Document->SynMemo1->SetCaretXY({1, 1});
+    Document->FindInDocument("key", frDown | frWholeWord);
+    EXPECT_EQ(Current(), (Selection{10, 13}));
+}
+
+TEST_F(FindInDocumentTest, AMatchFarDownIsScrolledIntoView)
+{
+    QByteArray text;
+    for (int line = 1; line <= 2000; ++line)
+        text += line == 1500 ? "needle\n" : "hay\n";
+    OpenText(text);
+    Document->FindInDocument("needle", frDown);
+    TSynMemo& memo = *Document->SynMemo1;
+    EXPECT_EQ(memo.CaretY(), 1500);
+    const long first = memo.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long shown = memo.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    EXPECT_LE(first, 1499);
+    EXPECT_GT(first + shown, 1499);
+}
+
+} // namespace
