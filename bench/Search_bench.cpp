@@ -1,7 +1,6 @@
 // Times TSynEditSearch against grep -F over one large source-like file, the
 // way Find in Files uses it: read the whole file, then report every match with
-// its line and column. The file is mapped, so the figure includes loading it
-// as grep's includes reading it.
+// its line and column. Our figure includes reading the file as grep's does.
 //
 // Usage: bench-search [megabytes]   (or LECTORN_BENCH_MB; default 200)
 // Prints "FIGURE search_ratio_vs_grep_case <r>" and
@@ -12,13 +11,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -230,39 +231,41 @@ void GenerateFile(const std::filesystem::path& path, std::size_t bytes)
     }
 }
 
-// A read-only mapping of a whole file: the page cache's own pages, no copy.
-class MappedFile {
+// Reads whole files into one buffer that it keeps and enlarges as needed, as
+// Find in Files does for the files of a folder: memory that has been written
+// once costs no page faults when the next file arrives.
+class FileReader {
 public:
-    explicit MappedFile(const std::filesystem::path& path)
+    std::string_view Read(const std::filesystem::path& path)
     {
         FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat status {};
         if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
             throw std::runtime_error("cannot open " + path.string());
-        FSize = static_cast<std::size_t>(status.st_size);
-        if (FSize == 0)
-            return;
-        void* address = mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
-        if (address == MAP_FAILED)
-            throw std::runtime_error("cannot map " + path.string());
-        FData = static_cast<const char*>(address);
+        const auto size = static_cast<std::size_t>(status.st_size);
+        if (size > FCapacity) {
+            FBuffer = std::make_unique_for_overwrite<char[]>(size);
+            FCapacity = size;
+        }
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = read(file.Get(), FBuffer.get() + done, size - done);
+            if (got < 0)
+                throw std::runtime_error("cannot read " + path.string());
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return std::string_view(FBuffer.get(), done);
     }
-    ~MappedFile()
-    {
-        if (FData != nullptr)
-            munmap(const_cast<char*>(FData), FSize);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const char* Data() const { return FData; }
-    std::size_t Size() const { return FSize; }
 
 private:
-    const char* FData = nullptr;
-    std::size_t FSize = 0;
+    std::unique_ptr<char[]> FBuffer;
+    std::size_t FCapacity = 0;
 };
 
-// The whole file copied into fresh memory with read(), for comparison.
+// Reads the file into newly allocated memory: warms the page cache, and shows
+// what a reader that does not keep its buffer would pay.
 double TimeReadIntoFreshBuffer(const std::filesystem::path& path)
 {
     const Clock::time_point start = Clock::now();
@@ -282,71 +285,89 @@ double TimeReadIntoFreshBuffer(const std::filesystem::path& path)
     return SecondsSince(start);
 }
 
-struct OurResult {
-    double seconds;       // mapping and searching
-    double searchSeconds; // searching alone
-    std::size_t matches;
-    std::size_t lines;
+// One timed run: wall clock, and the processor time of the searching process
+// (ours, or grep's) which the other programs on the machine do not inflate.
+struct Run {
+    double seconds = 1e30;
+    double cpuSeconds = 1e30;
+    std::size_t matches = 0;
+    std::size_t lines = 0; // lines with a match
 };
 
-struct GrepResult {
-    double seconds;
-    std::size_t lines;
-};
-
-OurResult RunOurs(const std::filesystem::path& path, const std::string& pattern, bool matchCase)
+// Keeps the best wall clock and the best processor time over the repeats.
+void KeepBest(Run& best, const Run& run)
 {
-    OurResult best{1e30, 0, 0, 0};
-    for (int repeat = 0; repeat < Repeats; ++repeat) {
-        const Clock::time_point start = Clock::now();
-        const MappedFile text(path);
-        const Clock::time_point searchStart = Clock::now();
-        TSynEditSearch search;
-        search.SetPattern(pattern);
-        search.SetMatchCase(matchCase);
-        std::size_t lines = 0;
-        std::size_t lastLine = static_cast<std::size_t>(-1);
-        std::size_t columnSum = 0; // keeps the column in use
-        const std::size_t matches = search.FindAll(text.Data(), text.Size(), [&](const TSynSearchMatch& match) {
-            lines += match.line != lastLine ? 1 : 0;
-            lastLine = match.line;
-            columnSum += match.column;
-            return true;
-        });
-        const double seconds = SecondsSince(start);
-        if (columnSum == static_cast<std::size_t>(-1))
-            std::puts("");
-        if (seconds < best.seconds)
-            best = OurResult{seconds, SecondsSince(searchStart), matches, lines};
+    if (run.seconds < best.seconds) {
+        best.seconds = run.seconds;
+        best.matches = run.matches;
+        best.lines = run.lines;
     }
-    return best;
+    best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
 }
 
-GrepResult RunGrep(const std::filesystem::path& path, const std::string& pattern, bool matchCase)
+double ProcessCpuSeconds()
 {
-    // The C locale gives grep its fastest byte-wise search.
-    std::vector<std::string> environment{"LC_ALL=C"};
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "LC_ALL=", 7) != 0)
-            environment.emplace_back(*variable);
-    std::vector<char*> environmentPointers;
-    for (std::string& variable : environment)
-        environmentPointers.push_back(variable.data());
-    environmentPointers.push_back(nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
-    std::vector<std::string> arguments{"grep", "-F", "-c"};
-    if (!matchCase)
-        arguments.emplace_back("-i");
-    arguments.emplace_back("-e");
-    arguments.push_back(pattern);
-    arguments.push_back(path.string());
-    std::vector<char*> argumentPointers;
-    for (std::string& argument : arguments)
-        argumentPointers.push_back(argument.data());
-    argumentPointers.push_back(nullptr);
+// Reads the file and reports every match with its line and column, as Find in
+// Files does; counts the lines with a match to compare with grep -c.
+Run RunOurs(FileReader& reader, const std::filesystem::path& path, const std::string& pattern, bool matchCase)
+{
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    const std::string_view text = reader.Read(path);
+    TSynEditSearch search;
+    search.SetPattern(pattern);
+    search.SetMatchCase(matchCase);
+    Run run;
+    std::size_t lastLine = static_cast<std::size_t>(-1);
+    std::size_t columnSum = 0; // keeps the column in use
+    run.matches = search.FindAll(text.data(), text.size(), [&](const TSynSearchMatch& match) {
+        run.lines += match.line != lastLine ? 1 : 0;
+        lastLine = match.line;
+        columnSum += match.column;
+        return true;
+    });
+    run.seconds = SecondsSince(start);
+    run.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+    if (columnSum == static_cast<std::size_t>(-1))
+        std::puts("");
+    return run;
+}
 
-    GrepResult best{1e30, 0};
-    for (int repeat = 0; repeat < Repeats; ++repeat) {
+class GrepCommand {
+public:
+    GrepCommand(const std::filesystem::path& path, const std::string& pattern, bool matchCase)
+    {
+        // The C locale gives grep its fastest byte-wise search.
+        FEnvironment.emplace_back("LC_ALL=C");
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::strncmp(*variable, "LC_ALL=", 7) != 0)
+                FEnvironment.emplace_back(*variable);
+        FArguments = {"grep", "-F", "-c"};
+        if (!matchCase)
+            FArguments.emplace_back("-i");
+        FArguments.emplace_back("-e");
+        FArguments.push_back(pattern);
+        FArguments.push_back(path.string());
+    }
+
+    // Runs grep with its output in a pipe (grep stops at the first match when
+    // its output is /dev/null).
+    Run Execute()
+    {
+        std::vector<char*> environment;
+        for (std::string& variable : FEnvironment)
+            environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        std::vector<char*> arguments;
+        for (std::string& argument : FArguments)
+            arguments.push_back(argument.data());
+        arguments.push_back(nullptr);
+
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
@@ -356,8 +377,7 @@ GrepResult RunGrep(const std::filesystem::path& path, const std::string& pattern
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         const Clock::time_point start = Clock::now();
         pid_t child = 0;
-        const int spawned = posix_spawnp(&child, "grep", &actions, nullptr, argumentPointers.data(),
-                                         environmentPointers.data());
+        const int spawned = posix_spawnp(&child, "grep", &actions, nullptr, arguments.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
         if (spawned != 0)
@@ -368,15 +388,22 @@ GrepResult RunGrep(const std::filesystem::path& path, const std::string& pattern
         while ((got = read(readEnd.Get(), block, sizeof block)) > 0)
             output.append(block, static_cast<std::size_t>(got));
         int status = 0;
-        waitpid(child, &status, 0);
-        const double seconds = SecondsSince(start);
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        Run run;
+        run.seconds = SecondsSince(start);
         if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
             throw std::runtime_error("grep failed");
-        const GrepResult result{seconds, static_cast<std::size_t>(std::strtoull(output.c_str(), nullptr, 10))};
-        best = seconds < best.seconds ? result : best;
+        run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        run.lines = static_cast<std::size_t>(std::strtoull(output.c_str(), nullptr, 10));
+        return run;
     }
-    return best;
-}
+
+private:
+    std::vector<std::string> FEnvironment;
+    std::vector<std::string> FArguments;
+};
 
 std::size_t RequestedMegabytes(int argc, char** argv)
 {
@@ -396,37 +423,50 @@ int main(int argc, char** argv)
         Clock::time_point start = Clock::now();
         GenerateFile(path, megabytes << 20);
         std::printf("generated %zu MB in %.2f s\n", megabytes, SecondsSince(start));
-        start = Clock::now();
-        const double warming = TimeReadIntoFreshBuffer(path);
-        std::printf("first read of %zu MB into a fresh buffer (warms the page cache) %.3f s, again %.3f s\n",
-                    megabytes, warming, TimeReadIntoFreshBuffer(path));
+        std::printf("read of %zu MB into fresh memory, warming the page cache: %.3f s\n", megabytes,
+                    TimeReadIntoFreshBuffer(path));
 
         struct Case {
             const char* label;
             std::string pattern;
         };
         const Case cases[] = {{"rare", RareWord}, {"common", "return"}, {"letter", "e"}};
+        FileReader reader;
+        start = Clock::now();
+        reader.Read(path);
+        std::printf("first read into the reader's buffer (page faults of new memory) %.3f s\n", SecondsSince(start));
         double worst[2] = {0, 0};
+        double worstCpu[2] = {0, 0};
         bool countsAgree = true;
         for (const Case& test : cases) {
             for (int mode = 0; mode < 2; ++mode) {
                 const bool matchCase = mode == 0;
-                const OurResult ours = RunOurs(path, test.pattern, matchCase);
-                const GrepResult grep = RunGrep(path, test.pattern, matchCase);
+                // Alternated, so that both meet the same load on the machine.
+                Run ours;
+                Run grep;
+                GrepCommand grepCommand(path, test.pattern, matchCase);
+                for (int repeat = 0; repeat < Repeats; ++repeat) {
+                    KeepBest(ours, RunOurs(reader, path, test.pattern, matchCase));
+                    KeepBest(grep, grepCommand.Execute());
+                }
                 const double ratio = ours.seconds / grep.seconds;
+                const double cpuRatio = ours.cpuSeconds / grep.cpuSeconds;
                 worst[mode] = std::max(worst[mode], ratio);
+                worstCpu[mode] = std::max(worstCpu[mode], cpuRatio);
                 countsAgree = countsAgree && ours.lines == grep.lines;
-                std::printf("%-6s \"%s\" %-10s ours %8.4f s (search %.4f s; %zu matches on %zu lines)  grep -F -c%s %8.4f s "
-                            "(%zu lines)  ratio %.2f%s\n",
+                const char* modeName = matchCase ? "case" : "nocase";
+                std::printf("%-6s \"%s\" %-10s ours %.4f s (cpu %.4f s; %zu matches on %zu lines)  grep -F -c%s %.4f s "
+                            "(cpu %.4f s; %zu lines)  ratio %.2f (cpu %.2f)%s\n",
                             test.label, test.pattern.c_str(), matchCase ? "match case" : "any case", ours.seconds,
-                            ours.searchSeconds, ours.matches, ours.lines, matchCase ? "   " : " -i", grep.seconds, grep.lines, ratio,
+                            ours.cpuSeconds, ours.matches, ours.lines, matchCase ? "   " : " -i", grep.seconds,
+                            grep.cpuSeconds, grep.lines, ratio, cpuRatio,
                             ours.lines == grep.lines ? "" : "  LINE COUNTS DIFFER");
-                std::printf("FIGURE search_%s_%s_ours_seconds %.4f\n", test.label, matchCase ? "case" : "nocase",
-                            ours.seconds);
-                std::printf("FIGURE search_%s_%s_grep_seconds %.4f\n", test.label, matchCase ? "case" : "nocase",
-                            grep.seconds);
+                std::printf("FIGURE search_%s_%s_ours_seconds %.4f\n", test.label, modeName, ours.seconds);
+                std::printf("FIGURE search_%s_%s_grep_seconds %.4f\n", test.label, modeName, grep.seconds);
             }
         }
+        std::printf("processor time ratios (not inflated by other programs): worst match case %.3f, any case %.3f\n",
+                    worstCpu[0], worstCpu[1]);
         std::printf("FIGURE search_ratio_vs_grep_case %.3f\n", worst[0]);
         std::printf("FIGURE search_ratio_vs_grep_nocase %.3f\n", worst[1]);
         return countsAgree ? 0 : 1;
