@@ -218,6 +218,18 @@ TEST(HighlighterTable, TableSettingsOnTopOfClassDefaults)
         EXPECT_TRUE(highlighter->Enabled()) << highlighter->Name().toStdString();
 }
 
+TEST(HighlighterGolden, EveryGoldenInputNamesAHighlighter)
+{
+    const QDir folder(QStringLiteral(LECTORN_TEST_DATA "/golden"));
+    for (const QString& file : folder.entryList(QDir::Files)) {
+        const std::string name = file.section(QLatin1Char('.'), 0, 0).toStdString();
+        EXPECT_NE(HighlighterNamed(name), nullptr) << file.toStdString() << " names no highlighter";
+        if (file.endsWith(QStringLiteral(".expected"))) {
+            EXPECT_TRUE(QFileInfo::exists(folder.filePath(file.chopped(9)))) << file.toStdString() << " has no input";
+        }
+    }
+}
+
 class HighlighterCase : public ::testing::TestWithParam<std::string> {
 protected:
     TSynCustomHighlighter& Highlighter() const { return *HighlighterNamed(GetParam()); }
@@ -284,8 +296,11 @@ TEST_P(HighlighterCase, LineEndsDoNotChangeColouring)
         std::copy_if(text.begin(), text.end(), std::back_inserter(withoutCr), [](char c) { return c != '\r'; });
         std::string crlf, cr;
         for (char c : withoutCr) {
-            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            cr += c == '\n' ? '\r' : c;
+            if (c == '\n')
+                crlf.append("\r\n");
+            else
+                crlf.push_back(c);
+            cr.push_back(c == '\n' ? '\r' : c);
         }
         const std::string lf = Render(Highlighter(), SplitLines(withoutCr));
         EXPECT_EQ(Render(Highlighter(), SplitLines(crlf)), lf);
