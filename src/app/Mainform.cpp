@@ -6,7 +6,7 @@
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
-#include "platform/highlighters/Synhighlighter.h"
+#include "platform/highlighters/Synhighlighters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +38,8 @@ template <typename T>
 T* Named(T* object, const char* name)
 {
     object->setObjectName(QLatin1String(name));
+    if constexpr (std::is_same_v<T, QMenu>)
+        object->menuAction()->setObjectName(QLatin1String(name));
     return object;
 }
 
@@ -280,6 +282,7 @@ void TMainForm::LoadPanelSettings()
 
 void TMainForm::CreateHighlighters()
 {
+    FHighlighterObjects = ::CreateHighlighters();
     Highlighters.clear();
     for (const auto& highlighter : FHighlighterObjects)
         Highlighters.push_back(highlighter.get());
@@ -413,6 +416,17 @@ bool TMainForm::CloseQueryDocuments()
 void TMainForm::FormClose()
 {
     RemoveMouseHook();
+    WriteFrameSettings();
+    IniFile->UpdateFile();
+    FRecentFiles.Save();
+    FPreviousFiles.Save();
+    showMinimized();
+}
+
+void TMainForm::WriteFrameSettings()
+{
+    // One replacement of the file for all of the frame's keys.
+    TIniFile::Batch batch(*IniFile);
     if (IniFile->ReadBool(Settings, QStringLiteral("StoreWindowSizes"), false)) {
         IniFile->WriteString(Settings, QStringLiteral("MainWindowSize"),
                              QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height()));
@@ -423,10 +437,6 @@ void TMainForm::FormClose()
     IniFile->WriteInteger(Settings, QStringLiteral("VertDivider"), FPanelVisible ? FoldersFilesPanel->width() : FPanelWidth);
     IniFile->WriteInteger(Settings, QStringLiteral("HorzDivider"), PageControl1->height());
     IniFile->WriteInteger(Settings, QStringLiteral("ActivePageIndex"), PageControl1->currentIndex());
-    IniFile->UpdateFile();
-    FRecentFiles.Save();
-    FPreviousFiles.Save();
-    showMinimized();
 }
 
 void TMainForm::Exit1Click()
@@ -446,5 +456,7 @@ void TMainForm::RecentFilesMoreClick()
 
 void TMainForm::PageControl1Change()
 {
-    // The file list follows the page's folder once the folder views exist.
+    // The Favorite Files page lists no folder's files.
+    if (PageControl1->currentWidget() == FavoriteFilesTabSheet)
+        FCurrentFolder.clear();
 }

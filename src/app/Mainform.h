@@ -170,6 +170,7 @@ private:
     void WireLists();
     void LoadWindowSettings();
     void LoadPanelSettings();
+    void WriteFrameSettings();
     void InstallMouseHook();
     void RemoveMouseHook();
     bool CloseQueryDocuments();

@@ -1,20 +1,298 @@
 #include "app/Mainform.h"
+#include "app/Mousehook.h"
+#include "platform/Inifile.h"
+#include "platform/Splitter.h"
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 
-class MainFormTest : public FrameFixture {};
+class MainFormTest : public FrameFixture {
+protected:
+    TIniFile Ini() const { return TIniFile(IniPath); }
+};
 
-TEST_F(MainFormTest, StartsWithDocumentItemsHidden)
+TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
 {
     TMainForm& frame = StartFrame();
-    for (QAction* item : {frame.Close1, frame.CloseAll1, frame.Save1, frame.SaveAs1, frame.Find1, frame.FindNext1})
+    for (QAction* item : {frame.Close1, frame.CloseAll1, frame.Save1, frame.SaveAs1, frame.Find1, frame.FindNext1,
+                          frame.View1->menuAction(), frame.ShowFoldersFiles, frame.RecentFilesMenu->menuAction()})
         EXPECT_FALSE(item->isVisible()) << item->objectName().toStdString();
-    EXPECT_TRUE(frame.Open1->isVisible());
-    EXPECT_TRUE(frame.FindInFiles1->isVisible());
+    for (QAction* item : {frame.Open1, frame.Exit1, frame.FindInFiles1, frame.HideFoldersFiles, frame.Configure1,
+                          frame.About1})
+        EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    EXPECT_TRUE(frame.FPanelVisible);
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 225);
+    EXPECT_EQ(frame.PageControl1->height(), 153);
+    EXPECT_EQ(frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(frame.AutoHideTimer->interval(), 0);
+    EXPECT_EQ(MouseHook, nullptr);
+    EXPECT_EQ(frame.FRecentFiles.MaxAllowed, 100);
+    EXPECT_EQ(frame.FRecentFiles.MaxDisplayed, 10);
+    EXPECT_EQ(frame.Highlighters.size(), 17u);
+    EXPECT_FALSE(QFile::exists(IniPath));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(frame.size(), QSize(screen.width() - 20, screen.height() - 20));
+}
+
+struct GeometryCase {
+    const char* name;
+    const char* stored;
+    bool centred;
+    QPoint position;
+    QSize size;
+};
+
+class WindowGeometry : public MainFormTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(WindowGeometry, IsRestoredOrCentred)
+{
+    WriteIni(QByteArray("[SETTINGS]\nMainWindowSize=") + GetParam().stored + "\n");
+    TMainForm& frame = StartFrame();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    if (GetParam().centred) {
+        EXPECT_EQ(frame.size(), QSize(screen.width() - 20, screen.height() - 20));
+        EXPECT_EQ(frame.pos(), QPoint(screen.width() / 2 - (screen.width() - 20) / 2,
+                                      screen.height() / 2 - (screen.height() - 20) / 2));
+    } else {
+        EXPECT_EQ(frame.size(), GetParam().size);
+        EXPECT_EQ(frame.pos(), GetParam().position);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowGeometry,
+    ::testing::Values(GeometryCase{"FourNumbers", "10,20,600,400", false, {10, 20}, {600, 400}},
+                      GeometryCase{"ThreeNumbers", "10,20,300", true, {}, {}},
+                      GeometryCase{"Words", "wide,tall", true, {}, {}},
+                      GeometryCase{"OffScreenAsStored", "-3000,5000,640,480", false, {-3000, 5000}, {640, 480}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, ExitStoresWindowSizeOnlyWhenAskedAndDeletesItOtherwise)
+{
+    WriteIni("[SETTINGS]\nMainWindowSize=10,20,600,400\nStoreWindowSizes=0\n");
+    StartFrame().close();
+    EXPECT_FALSE(Ini().ValueExists("SETTINGS", "MainWindowSize"));
+
+    WriteIni("[SETTINGS]\nMainWindowSize=10,20,600,400\nStoreWindowSizes=1\n");
+    StartFrame().close();
+    EXPECT_EQ(Ini().ReadString("SETTINGS", "MainWindowSize", ""), "10,20,600,400");
+}
+
+struct DividerCase {
+    const char* name;
+    const char* settings;
+    int pageControlHeight;
+    int panelWidth;
+};
+
+class Dividers : public MainFormTest, public ::testing::WithParamInterface<DividerCase> {};
+
+TEST_P(Dividers, AreApplied)
+{
+    WriteIni(QByteArray("[SETTINGS]\n") + GetParam().settings);
+    TMainForm& frame = StartFrame();
+    EXPECT_EQ(frame.PageControl1->height(), GetParam().pageControlHeight);
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), GetParam().panelWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Dividers,
+                         ::testing::Values(DividerCase{"HorzZeroApplied", "HorzDivider=0\n", 0, 225},
+                                           DividerCase{"HorzNegativeIgnored", "HorzDivider=-1\n", 153, 225},
+                                           DividerCase{"HorzStored", "HorzDivider=200\n", 200, 225},
+                                           DividerCase{"VertZeroKeepsDesign", "VertDivider=0\n", 153, 225},
+                                           DividerCase{"VertNegativeKeepsDesign", "VertDivider=-40\n", 153, 225},
+                                           DividerCase{"VertStored", "VertDivider=310\n", 153, 310}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DelayCase {
+    const char* name;
+    const char* stored;
+    int interval;
+};
+
+class AutoHideDelay : public MainFormTest, public ::testing::WithParamInterface<DelayCase> {};
+
+TEST_P(AutoHideDelay, IsUsedOnlyFromOneTo30000)
+{
+    WriteIni(QByteArray("[SETTINGS]\nAutoHideDelay=") + GetParam().stored + "\n");
+    EXPECT_EQ(StartFrame().AutoHideTimer->interval(), GetParam().interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoHideDelay,
+                         ::testing::Values(DelayCase{"Zero", "0", 0}, DelayCase{"TooLong", "30001", 0},
+                                           DelayCase{"Negative", "-5", 0}, DelayCase{"Longest", "30000", 30000},
+                                           DelayCase{"One", "1", 1}, DelayCase{"Hex", "0x1F4", 500},
+                                           DelayCase{"NotANumber", "soon", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, ClosingWithPanelHiddenStoresItHiddenWithTheRememberedWidth)
+{
+    WriteIni("[SETTINGS]\nVertDivider=300\n");
+    TMainForm& frame = StartFrame();
+    frame.HideFoldersFiles->trigger();
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 1);
+    EXPECT_TRUE(frame.ShowFoldersFiles->isVisible());
+    EXPECT_FALSE(frame.HideFoldersFiles->isVisible());
+    frame.HidePanel(); // hiding a hidden panel keeps the remembered width
+    frame.close();
+    EXPECT_FALSE(Ini().ReadBool("SETTINGS", "ShowFoldersFiles", true));
+    EXPECT_EQ(Ini().ReadInteger("SETTINGS", "VertDivider", 0), 300);
+
+    TMainForm& again = StartFrame();
+    EXPECT_FALSE(again.FPanelVisible);
+    EXPECT_EQ(again.FoldersFilesPanel->width(), 1);
+    again.ShowFoldersFiles->trigger();
+    EXPECT_EQ(again.FoldersFilesPanel->width(), 300);
+}
+
+TEST_F(MainFormTest, PanelSplitterRefusesNarrowWidthsAndDragsWhileHidden)
+{
+    TMainForm& frame = StartFrame();
+    frame.VertSplitter->RequestSize(260);
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 260);
+    frame.VertSplitter->RequestSize(100);
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 225) << "narrower drags stop at the minimum";
+    frame.VertSplitter->RequestSize(260);
+    int size = 300;
+    bool accept = true;
+    frame.VertSplitterCanResize(size, accept);
+    EXPECT_TRUE(accept);
+    size = 224;
+    frame.VertSplitterCanResize(size, accept);
+    EXPECT_FALSE(accept);
+    frame.HidePanel();
+    frame.VertSplitter->RequestSize(400);
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 1);
+    frame.ShowPanel();
+    EXPECT_EQ(frame.FoldersFilesPanel->width(), 260);
+}
+
+// Mouse events sent to the frame's native window, as the windowing system
+// would deliver them, so they pass through the program-wide hook.
+class AutoHideTest : public MainFormTest {
+protected:
+    TMainForm* frame = nullptr;
+
+    void Start(int delay, bool withDocument)
+    {
+        WriteIni(QByteArray("[SETTINGS]\nAutoHideFoldersFiles=1\nAutoHideDelay=") + QByteArray::number(delay) + "\n");
+        frame = &StartFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        if (withDocument)
+            ASSERT_NE(Open(MakeFile("doc.txt", "text\n")), nullptr);
+        MouseButtonsDown = 0;
+    }
+    QPoint Inside() const { return frame->FoldersFilesPanel->mapTo(frame, QPoint(0, 50)); }
+    QPoint Strip() const { return frame->VertSplitter->mapTo(frame, QPoint(1, 50)); }
+    QPoint Outside() const { return frame->DockPanel->mapTo(frame, QPoint(200, 200)); }
+    // Qt drops a move to where the cursor already is, so every move lands on
+    // a slightly different point.
+    void MoveTo(const QPoint& point) { QTest::mouseMove(frame->windowHandle(), point + QPoint(0, ++moves % 7)); }
+    int moves = 0;
+};
+
+TEST_F(AutoHideTest, HookExistsExactlyWhileAutoHideIsOn)
+{
+    Start(0, false);
+    EXPECT_NE(MouseHook, nullptr);
+    Frame.reset();
+    EXPECT_EQ(MouseHook, nullptr);
+    WriteIni("[SETTINGS]\nAutoHideFoldersFiles=0\n");
+    StartFrame();
+    EXPECT_EQ(MouseHook, nullptr);
+}
+
+TEST_F(AutoHideTest, NoDelayHidesOnFirstMoveOutsideAndTheStripBringsItBack)
+{
+    Start(0, true);
+    MoveTo(Inside());
+    EXPECT_TRUE(frame->FPanelVisible);
+    MoveTo(Outside());
+    EXPECT_FALSE(frame->FPanelVisible);
+    MoveTo(Outside());
+    EXPECT_FALSE(frame->FPanelVisible);
+    MoveTo(Strip());
+    EXPECT_TRUE(frame->FPanelVisible);
+}
+
+TEST_F(AutoHideTest, WithoutDocumentsThePanelStaysAndAnyMoveShowsIt)
+{
+    Start(0, false);
+    MoveTo(Outside());
+    EXPECT_TRUE(frame->FPanelVisible);
+    frame->HidePanel();
+    MoveTo(Outside());
+    EXPECT_TRUE(frame->FPanelVisible);
+}
+
+TEST_F(AutoHideTest, DelayCountsFromTheFirstMoveOutsideAndMovingBackCancels)
+{
+    Start(400, true);
+    MoveTo(Outside());
+    EXPECT_TRUE(frame->AutoHideTimer->isActive());
+    MoveTo(Inside());
+    EXPECT_FALSE(frame->AutoHideTimer->isActive());
+    EXPECT_TRUE(frame->FPanelVisible);
+
+    MoveTo(Outside());
+    QTest::qWait(150);
+    MoveTo(Outside() + QPoint(5, 5));
+    EXPECT_LT(frame->AutoHideTimer->remainingTime(), 400 - 100) << "a second move must not restart the delay";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->FPanelVisible; }, 2000));
+    EXPECT_FALSE(frame->AutoHideTimer->isActive());
+}
+
+TEST_F(AutoHideTest, HeldButtonSuppressesMovesAndCounterNeverGoesBelowZero)
+{
+    Start(0, true);
+    QTest::mousePress(frame->windowHandle(), Qt::LeftButton, {}, Inside());
+    EXPECT_EQ(MouseButtonsDown, 1);
+    MoveTo(Outside());
+    EXPECT_TRUE(frame->FPanelVisible);
+    QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, Outside());
+    EXPECT_EQ(MouseButtonsDown, 0);
+    QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, Outside());
+    EXPECT_EQ(MouseButtonsDown, 0);
+    MoveTo(Outside() + QPoint(3, 3));
+    EXPECT_FALSE(frame->FPanelVisible);
+}
+
+TEST_F(MainFormTest, ProgramStoresItsStateWhenTerminated)
+{
+    // A private copy of the program, so the configuration file beside it is
+    // this test's own.
+    const QString program = Folder.filePath("lectorn");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LECTORN_BINARY_DIR "/bin/lectorn"), program));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted());
+    QTest::qWait(1500);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const TIniFile written(Folder.filePath("lectorn.ini"));
+    EXPECT_TRUE(written.ReadBool("SETTINGS", "ShowFoldersFiles", false));
+    EXPECT_EQ(written.ReadInteger("SETTINGS", "VertDivider", 0), 225);
+    EXPECT_EQ(written.ReadInteger("SETTINGS", "HorzDivider", 0), 153);
+    EXPECT_TRUE(written.ValueExists("SETTINGS", "ActivePageIndex"));
 }
 
 } // namespace

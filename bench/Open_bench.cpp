@@ -1,0 +1,126 @@
+// Opening a large source file: our document window's LoadFile against handing
+// the same bytes straight to a bare QScintilla widget. Each measurement runs
+// in a fresh process so that its peak memory is its own.
+#include "documents/Childform.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+void WriteSourceFile(const QString& path, qint64 bytes)
+{
+    static const char* const words[] = {"int", "return", "value", "const", "std::vector<int>", "if", "else",
+                                        "for", "while", "auto", "count", "index", "buffer", "nullptr", "static"};
+    std::mt19937 random(42);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QByteArray chunk;
+    qint64 written = 0;
+    while (written < bytes) {
+        chunk.clear();
+        for (int line = 0; line < 1000; ++line) {
+            const int indent = static_cast<int>(random() % 4) * 4;
+            chunk.append(indent, ' ');
+            const int count = 3 + static_cast<int>(random() % 6);
+            for (int w = 0; w < count; ++w) {
+                chunk.append(words[random() % std::size(words)]);
+                chunk.append(w + 1 < count ? " " : ";");
+            }
+            if (random() % 7 == 0)
+                chunk.append(" // a comment about this line");
+            chunk.append('\n');
+        }
+        file.write(chunk);
+        written += chunk.size();
+    }
+}
+
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Loads the file one way and prints "<milliseconds> <peak KB>".
+int RunChild(const QString& mode, const QString& path)
+{
+    QElapsedTimer timer;
+    if (mode == QLatin1String("ours")) {
+        TChildForm document(path);
+        timer.start();
+        if (!document.LoadFile(nullptr, -1))
+            return 1;
+    } else {
+        QsciScintilla editor;
+        timer.start();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = file.readAll();
+        editor.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    }
+    std::printf("%lld %ld\n", static_cast<long long>(timer.elapsed()), PeakKilobytes());
+    return 0;
+}
+
+struct Run {
+    double milliseconds = 0;
+    double peakKilobytes = 0;
+};
+
+Run Measure(const QString& mode, const QString& path, int repeats)
+{
+    Run best{1e18, 1e18};
+    for (int i = 0; i < repeats; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"--child", mode, path});
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() != 2)
+            continue;
+        best.milliseconds = std::min(best.milliseconds, fields[0].toDouble());
+        best.peakKilobytes = std::min(best.peakKilobytes, fields[1].toDouble());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--child"))
+        return RunChild(arguments[2], arguments[3]);
+
+    const qint64 megabytes = qEnvironmentVariableIsSet("LECTORN_BENCH_MB") ? qEnvironmentVariableIntValue("LECTORN_BENCH_MB") : 100;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("large.cpp");
+    WriteSourceFile(path, megabytes * 1024 * 1024);
+    const double fileBytes = static_cast<double>(QFile(path).size());
+    Measure("bare", path, 1); // warms the page cache
+    const Run bare = Measure("bare", path, 3);
+    const Run ours = Measure("ours", path, 3);
+    std::printf("file: %.1f MB\n", fileBytes / 1048576.0);
+    std::printf("bare QScintilla: %.0f ms, peak %.1f MB\n", bare.milliseconds, bare.peakKilobytes / 1024.0);
+    std::printf("LoadFile:        %.0f ms, peak %.1f MB\n", ours.milliseconds, ours.peakKilobytes / 1024.0);
+    std::printf("FIGURE open_time_ratio_vs_bare_editor %.3f\n", ours.milliseconds / bare.milliseconds);
+    std::printf("FIGURE open_peak_memory_ratio_vs_file_size %.3f\n", ours.peakKilobytes * 1024.0 / fileBytes);
+    std::printf("FIGURE open_peak_memory_ratio_bare_editor_vs_file_size %.3f\n", bare.peakKilobytes * 1024.0 / fileBytes);
+    return 0;
+}

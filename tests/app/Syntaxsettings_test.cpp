@@ -1,0 +1,100 @@
+#include "app/Syntaxsettings.h"
+#include "platform/Inifile.h"
+#include "platform/highlighters/Synhighlighters.h"
+#include "support/QtPrinters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SyntaxSettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path = folder.filePath("t.ini");
+    std::vector<std::unique_ptr<TSynCustomHighlighter>> owned = CreateHighlighters();
+    std::vector<TSynCustomHighlighter*> table;
+    void SetUp() override
+    {
+        for (auto& highlighter : owned)
+            table.push_back(highlighter.get());
+    }
+    QString Load(const QByteArray& content)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        return LoadSyntaxSettings(TIniFile(path), table);
+    }
+};
+
+struct AttrCase {
+    const char* name;
+    const char* stored;
+    bool applied;
+    int background;
+    int foreground;
+    int style;
+};
+
+class AttrValue : public SyntaxSettingsTest, public ::testing::WithParamInterface<AttrCase> {};
+
+TEST_P(AttrValue, IsAppliedOnlyAsACompleteTriple)
+{
+    TSynHighlighterAttributes* first = table[0]->GetAttribute(0);
+    const int background = first->Background();
+    const int foreground = first->Foreground();
+    const int style = first->Style();
+    Load(QByteArray("[SYNTAX:Cpp]\nAttr1=") + GetParam().stored + "\n");
+    if (GetParam().applied) {
+        EXPECT_EQ(first->Background(), GetParam().background);
+        EXPECT_EQ(first->Foreground(), GetParam().foreground);
+        EXPECT_EQ(first->Style(), GetParam().style);
+    } else {
+        EXPECT_EQ(first->Background(), background);
+        EXPECT_EQ(first->Foreground(), foreground);
+        EXPECT_EQ(first->Style(), style);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttrValue,
+    ::testing::Values(AttrCase{"Decimal", "536870911,16711680,2", true, 0x1FFFFFFF, 16711680, 2},
+                      AttrCase{"HexAndOctal", "0x10,020,3", true, 16, 16, 3},
+                      AttrCase{"SystemColour", "-2147483643,255,1", true, -2147483643, 255, 1},
+                      AttrCase{"TrailingIgnored", "1,2,3,4 junk", true, 1, 2, 3},
+                      AttrCase{"SpaceBeforeComma", "1 ,2,3", false, 0, 0, 0},
+                      AttrCase{"TwoNumbers", "1,2", false, 0, 0, 0}, AttrCase{"Words", "abc", false, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyntaxSettingsTest, DialogFilterFollowsTheTableAndStoredFilters)
+{
+    const QString filter = Load("[SYNTAX:Cpp]\nEnabled=0\nFilter=Sources|*.cc\n");
+    EXPECT_FALSE(table[0]->Enabled());
+    EXPECT_TRUE(table[1]->Enabled());
+    EXPECT_TRUE(filter.startsWith("Sources|*.cc|Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|"));
+    EXPECT_TRUE(filter.endsWith("|Visual Basic Files (*.bas)|*.bas|All Files (*.*)|*.*"));
+    const QStringList nameFilters = DialogNameFilters(filter);
+    ASSERT_EQ(nameFilters.size(), 18);
+    EXPECT_EQ(nameFilters[0], "Sources (*.cc)");
+    EXPECT_EQ(nameFilters[17], "All Files (*.*) (*)");
+    EXPECT_EQ(HighlighterCandidates(table, "a.CC").size(), 1u);
+    EXPECT_TRUE(HighlighterCandidates(table, "a.cpp").empty());
+}
+
+TEST_F(SyntaxSettingsTest, FiltersWithoutBarOrWithTwoPairsMatchNothing)
+{
+    Load("[SYNTAX:Cpp]\nFilter=*.cpp\n[SYNTAX:Pas]\nFilter=A (*.a)|*.a|B (*.b)|*.b\n");
+    EXPECT_FALSE(FilterMatches(*table[0], "*.CPP"));
+    EXPECT_FALSE(FilterMatches(*table[1], "*.A"));
+    EXPECT_FALSE(FilterMatches(*table[1], "*.B"));
+    EXPECT_EQ(HighlighterDisplayName(*table[0]), "*.cpp");
+    table[2]->SetDefaultFilter("|*.x");
+    EXPECT_EQ(HighlighterDisplayName(*table[2]), table[2]->GetLanguageName());
+    EXPECT_EQ(FilterIndexOf(table, table[4]), 5);
+    EXPECT_EQ(FilterIndexOf(table, nullptr), 18);
+}
+
+} // namespace
