@@ -13,7 +13,6 @@ constexpr std::size_t NoMatch = std::numeric_limits<std::size_t>::max();
 // Bytes scanned per step by the vector loops.
 constexpr std::size_t VectorWidth = 16;
 
-
 constexpr std::array<bool, 256> MakeWordBytes()
 {
     std::array<bool, 256> table{};
@@ -218,7 +217,8 @@ void ScanMatches(const Needle& needle, bool ignoreCase, const unsigned char* dat
     }
 }
 
-__m128i LineEndMask(__m128i bytes)
+// The CR and LF bytes of a vector.
+__m128i AnyLineEndByte(__m128i bytes)
 {
     return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
 }
@@ -257,7 +257,7 @@ std::size_t LineStartOf(const unsigned char* data, std::size_t position)
 {
     while (position >= VectorWidth) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position - VectorWidth));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(LineEndMask(bytes)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AnyLineEndByte(bytes)));
         if (mask != 0)
             return position - VectorWidth + static_cast<unsigned>(31 - __builtin_clz(mask)) + 1;
         position -= VectorWidth;
@@ -359,8 +359,8 @@ public:
     std::size_t Line() const { return FLine; }
     std::size_t LineStart() const { return FLineStart; }
 
-    // The line and line start of the byte at window + bit, given the line
-    // endings of a window that starts at the position last moved to.
+    // The line and the line start of the byte at window + bit, given the line
+    // endings of a 64-byte window that starts at the position last moved to.
     std::size_t LineAt(std::uint64_t endings, unsigned bit) const
     {
         return FLine + CountBits(endings & ((std::uint64_t{1} << bit) - 1));
@@ -532,9 +532,11 @@ std::size_t FindAllMatches(const Needle& needle, const unsigned char* data, std:
 {
     LineTracker lines(data);
     std::size_t count = 0;
-    // A block reads its candidates up to the larger filter index beyond it and
-    // its line endings one byte beyond it.
-    const std::size_t reach = std::max(needle.firstIndex, needle.secondIndex) + BlockWidth + 1;
+    // A block reads its candidates up to the larger filter index beyond it, its
+    // line endings one byte beyond it, and a candidate at its last position
+    // needs the whole pattern.
+    const std::size_t reach =
+        std::max(std::max(needle.firstIndex, needle.secondIndex) + 1, needle.length) + BlockWidth;
     std::size_t position = 0;
     while (size - position >= reach) {
         std::uint64_t candidates = CandidateMask64<IgnoreCase, OneByte>(needle, data, position);

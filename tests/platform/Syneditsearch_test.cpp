@@ -263,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "needle", MatchCase, "14@0:14"},
                       FindAllCase{"LastBytesOfLongText", std::string(100, '.') + "needle", "needle", MatchCase,
                                   "100@0:100"},
+                      FindAllCase{"PatternCutOffByTheEnd", std::string(127, 'x') + "qza", "qzaaaaaaaa", MatchCase,
+                                  ""},
                       FindAllCase{"ZeroBytesAreText", std::string("a\0b\0ab", 6), std::string("\0a", 2),
                                   MatchCase, "3@0:3"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -388,7 +390,7 @@ std::string RandomText(std::mt19937& random, std::size_t pieces)
 std::string RandomPattern(std::mt19937& random, const std::string& text)
 {
     std::uniform_int_distribution<int> kind(0, 2);
-    std::uniform_int_distribution<std::size_t> length(1, 5);
+    std::uniform_int_distribution<std::size_t> length(1, 10);
     if (kind(random) == 0 || text.empty())
         return RandomText(random, length(random));
     // A piece of the text, some letters in the other case.
