@@ -12,6 +12,8 @@ namespace {
 constexpr long AttachMargin = 100;
 // Style bytes are handed to Scintilla in chunks of at most this size.
 constexpr std::size_t StyleChunk = 1 << 20;
+// Bytes of text read at once, at least.
+constexpr long TextWindow = 1 << 16;
 
 QFont StyledFont(const QFont& base, int style)
 {
@@ -225,13 +227,21 @@ void TSynLexerAdapter::styleText(int start, int end)
     if (strikeOut)
         send(QsciScintillaBase::SCI_SETINDICATORCURRENT, StrikeOutIndicator);
 
-    // The text from the first line to the end of the document, without a
-    // copy; lines are found here rather than asked of the editor one by one.
-    const char* const text = reinterpret_cast<const char*>(
-        send(QsciScintillaBase::SCI_GETRANGEPOINTER, position, documentLength - position));
-    if (!text)
+    // A window on the document's text, read without a copy; lines are found
+    // here rather than asked of the editor one by one. The editor makes the
+    // window contiguous by moving its gap, so the window covers what the
+    // request needs, not the whole rest of the document.
+    const char* text = nullptr;
+    long textStart = 0;
+    long textEnd = 0;
+    const auto fetch = [&](long from, long length) {
+        textEnd = std::min(documentLength, from + std::max(length, TextWindow));
+        text = reinterpret_cast<const char*>(send(QsciScintillaBase::SCI_GETRANGEPOINTER, from, textEnd - from));
+        textStart = from;
+        return text != nullptr;
+    };
+    if (!fetch(position, requestEnd - position))
         return;
-    const long textStart = position;
 
     FStyles.clear();
     const auto flush = [&] {
@@ -254,8 +264,10 @@ void TSynLexerAdapter::styleText(int start, int end)
             // styles and states hold. Skip them.
             const long skipTo = std::min(styledBefore, lastLine + 1);
             flush();
-            line = skipTo;
+            line = std::min(skipTo, lineCount);
             position = send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+            if (position < 0)
+                break;
             send(QsciScintillaBase::SCI_STARTSTYLING, position);
             if (line > lastLine || line >= lineCount)
                 break;
@@ -263,11 +275,27 @@ void TSynLexerAdapter::styleText(int start, int end)
         }
 
         // The line's text without its line end (LF, CR LF or a lone CR).
-        const char* const lineStart = text + (position - textStart);
-        const long remaining = documentLength - position;
+        if (position < textStart || position + 1 >= textEnd) {
+            if (!fetch(position, TextWindow))
+                break;
+        }
+        const char* lineStart = text + (position - textStart);
+        long remaining = textEnd - position;
         long lineLength = 0;
-        while (lineLength < remaining && lineStart[lineLength] != '\n' && lineStart[lineLength] != '\r')
-            ++lineLength;
+        for (;;) {
+            while (lineLength < remaining && lineStart[lineLength] != '\n' && lineStart[lineLength] != '\r')
+                ++lineLength;
+            // The line end must lie inside the window with the byte after it
+            // (a CR may start a CR LF pair); else widen the window.
+            if (lineLength < remaining - 1 || textEnd >= documentLength)
+                break;
+            if (!fetch(position, 2 * (textEnd - position))) {
+                flush();
+                return;
+            }
+            lineStart = text;
+            remaining = textEnd - position;
+        }
         long endLength = 0;
         if (lineLength < remaining)
             endLength = (lineStart[lineLength] == '\r' && lineLength + 1 < remaining && lineStart[lineLength + 1] == '\n') ? 2 : 1;

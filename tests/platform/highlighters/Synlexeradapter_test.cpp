@@ -268,20 +268,27 @@ TEST(Adapter, AttachingToALargeDocumentStylesOnlyWhatShows)
 {
     TSynCppSyn cpp;
     auto editor = MakeEditor();
-    QString text;
+    // CR LF line ends, and a first line longer than the text the adapter
+    // reads at once, so that lines and line ends straddle its windows.
+    QString text = QStringLiteral("/* ") + QString(200000, QLatin1Char('x')) + QStringLiteral(" */\r\n");
     for (int i = 0; i < 100000; ++i)
-        text += QStringLiteral("int value%1 = %1; /* comment */\n").arg(i);
+        text += QStringLiteral("int value%1 = %1; /* comment */\r\n").arg(i);
     editor->setText(text);
     Attach(*editor, cpp);
     const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
     EXPECT_GT(styled, 0);
     EXPECT_LT(styled, editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 10);
-    EXPECT_EQ(StyleAt(*editor, 0), TSynCppSyn::atReservedWord);
+    EXPECT_EQ(StyleAt(*editor, 150000), TSynCppSyn::atComment);
+    EXPECT_EQ(StyleAt(*editor, 200008), TSynCppSyn::atReservedWord);
 
     // Asking for more styles the rest, with the states carried on.
     ColouriseAll(*editor);
-    const long last = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 99999UL);
-    EXPECT_EQ(StyleAt(*editor, last), TSynCppSyn::atReservedWord);
+    for (unsigned long line : {1UL, 5000UL, 99999UL, 100000UL}) {
+        const long start = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        EXPECT_EQ(StyleAt(*editor, start), TSynCppSyn::atReservedWord) << line;
+        const long comment = QStringLiteral("int value%1 = %1; /* ").arg(line - 1).size();
+        EXPECT_EQ(StyleAt(*editor, start + comment), TSynCppSyn::atComment) << line;
+    }
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
 
