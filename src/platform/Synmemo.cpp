@@ -1,6 +1,7 @@
 #include "Synmemo.h"
 
 #include "platform/Exception.h"
+#include "platform/highlighters/Synlexeradapter.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -218,7 +219,20 @@ QByteArray TSynMemo::GetBytes() const
 
 void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)
 {
+    if (highlighter == FHighlighter && (FLexer != nullptr) == (highlighter != nullptr))
+        return;
     FHighlighter = highlighter;
+    TSynLexerAdapter* old = std::exchange(FLexer, nullptr);
+    if (highlighter) {
+        FLexer = new TSynLexerAdapter(highlighter, this);
+        setLexer(FLexer);
+    } else {
+        setLexer(nullptr);
+        // Without a lexer QScintilla falls back to its own fonts.
+        setFont(FixedFont(10));
+    }
+    setMarginsFont(FixedFont(8));
+    delete old;
 }
 
 qint64 TSynMemo::Length() const
