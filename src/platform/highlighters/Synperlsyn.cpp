@@ -536,7 +536,9 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             const bool fatComma = line.substr(after).starts_with("=>");
             const bool hashKey = scanner.TokenStart() > 0 && line[scanner.TokenStart() - 1] == '{' && after < line.size()
                 && line[after] == '}';
-            if (afterArrow || afterSub || fatComma || hashKey) {
+            // -s $file, -e $path: a file test, not s/// or y///
+            const bool fileTest = word.size() == 1 && scanner.TokenStart() > 0 && line[scanner.TokenStart() - 1] == '-';
+            if (afterArrow || afterSub || fatComma || hashKey || fileTest) {
                 scanner.Emit(atIdentifier);
                 context.expectOperand = false;
                 continue;

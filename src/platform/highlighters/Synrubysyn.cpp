@@ -140,6 +140,7 @@ struct TSynRubySyn::TCodeContext {
     bool expectOperand = true; // a term may start here, so "/" starts a pattern
     bool afterDot = false;     // a method name follows
     bool afterDef = false;     // a method name being defined follows
+    bool afterIdentifier = false; // the previous token was a name (maybe a method call)
     std::array<char, TSynTerminatorTable::MaxLength> pending{};
     std::size_t pendingLength = 0;
 
@@ -402,12 +403,19 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         }
         const bool afterDot = context.afterDot;
         const bool afterDef = context.afterDef;
-        context.afterDot = context.afterDef = false;
+        const bool afterIdentifier = context.afterIdentifier;
+        context.afterDot = context.afterDef = context.afterIdentifier = false;
         const unsigned char next = scanner.Peek(1);
-        // "x /y/" and "puts %w(a)": after a blank, a literal start with no
-        // blank after it opens a literal even after a term.
-        const bool spacedArgument = scanner.Pos() > 0 && IsBlank(scanner.PeekBack()) && next != 0 && !IsBlank(next) && next != '=';
+        // "run /y/" and "list %w(a)": after a name and a blank, a literal
+        // start with no blank after it is the first argument of a call.
+        const bool spacedArgument = afterIdentifier && scanner.Pos() > 0 && IsBlank(scanner.PeekBack()) && next != 0
+            && !IsBlank(next) && next != '=';
         const bool literalAllowed = context.expectOperand || spacedArgument;
+        // A guess from spacing alone must not colour the following lines:
+        // it holds only when the literal closes on this line.
+        const auto closesOnLine = [&](unsigned char delimiter, std::size_t from) {
+            return context.expectOperand || line.find(static_cast<char>(ClosingOf(delimiter)), from) != std::string_view::npos;
+        };
 
         if (c == '#') {
             scanner.EmitToEnd(atComment);
@@ -423,7 +431,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 return lineEnd(end);
             continue;
         }
-        if (c == '/' && literalAllowed) {
+        if (c == '/' && literalAllowed && closesOnLine('/', scanner.Pos() + 1)) {
             scanner.Advance();
             TQuote quote;
             quote.closing = '/';
@@ -442,7 +450,8 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 ++delimiterAt;
             }
             const unsigned char delimiter = delimiterAt < line.size() ? static_cast<unsigned char>(line[delimiterAt]) : 0;
-            if (delimiter > 0x20 && delimiter < 0x7F && !IsIdentPart(delimiter) && (kind != 0 || context.expectOperand)) {
+            if (delimiter > 0x20 && delimiter < 0x7F && !IsIdentPart(delimiter) && (kind != 0 || context.expectOperand)
+                && closesOnLine(delimiter, delimiterAt + 1)) {
                 scanner.AdvanceTo(delimiterAt + 1);
                 TQuote quote;
                 quote.closing = ClosingOf(delimiter);
@@ -550,6 +559,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
             } else {
                 scanner.Emit(atIdentifier);
                 context.expectOperand = false;
+                context.afterIdentifier = !label;
             }
             continue;
         }

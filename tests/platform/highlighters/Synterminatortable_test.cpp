@@ -12,6 +12,14 @@
 
 namespace {
 
+// "<prefix><number>", built without operator+ (GCC 12 warns falsely on it).
+std::string Numbered(const char* prefix, std::uint32_t number)
+{
+    std::string result(prefix);
+    result.append(std::to_string(number));
+    return result;
+}
+
 TEST(TerminatorTable, GivesOneNumberPerTextAndKeepsIt)
 {
     TSynTerminatorTable table;
@@ -64,13 +72,6 @@ std::string WithWord(const std::string& text, const std::string& word)
     return result;
 }
 
-// "<prefix><number>", built without operator+ (GCC 12 warns falsely on it).
-std::string Numbered(const char* prefix, std::uint32_t number)
-{
-    std::string result(prefix);
-    result.append(std::to_string(number));
-    return result;
-}
 
 std::vector<TSynToken> Tokens(const TSynCustomHighlighter& highlighter, const std::string& line, TSynRangeState state,
                               TSynRangeState* next = nullptr)

@@ -51,6 +51,7 @@ plain terminator
 EOF
 printf "%-10s %5.2f\n", $_, $totals{$_} for sort keys %totals;
 my $mod = 7 % 3;
+my $size = -s $path if -e $path;
 my $shifted = 1 << 4;
 exit($totals{errors} ? 1 : 0);
 __END__

@@ -64,6 +64,9 @@ orders.each do |order|
   print ?a, :symbol, :"quoted symbol", x ? 1 : 2
 end
 ratio = 10 / 3 % 2
+half = (ratio + 1) /2
+names = split /,\s*/
+count = size /2
 raise ArgumentError, "bad" unless defined?(orders)
 __END__
 data that is not code: def x; end
