@@ -109,6 +109,8 @@ void TMainForm::CreateLayout()
     PageControl1 = Named(new QTabWidget(FoldersFilesPanel), "PageControl1");
     PageControl1->setFixedHeight(PageControlDesignHeight);
     PageControl1->setDocumentMode(true);
+    // The three page names fit the panel's design width side by side.
+    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     FoldersTabSheet = Named(new QWidget, "FoldersTabSheet");
     BookmarksTabSheet = Named(new QWidget, "BookmarksTabSheet");
     FavoriteFilesTabSheet = Named(new QWidget, "FavoriteFilesTabSheet");
@@ -168,8 +170,15 @@ void TMainForm::CreateLayout()
 
 void TMainForm::CreateMenus()
 {
-    MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
-    setMenuBar(MainMenu1);
+    // The menu bar stands in a holder: a maximised document then keeps its
+    // title bar in the document area instead of moving its buttons into the
+    // menu bar's corner, where "&About" stands.
+    auto* menuHolder = Named(new QWidget(this), "MenuHolder");
+    auto* holderLayout = new QHBoxLayout(menuHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    MainMenu1 = Named(new QMenuBar(menuHolder), "MainMenu1");
+    holderLayout->addWidget(MainMenu1);
+    setMenuWidget(menuHolder);
 
     File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
     Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."));
