@@ -3,6 +3,7 @@
 #include "platform/Colors.h"
 #include "platform/Formconvert.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class TFileWatcher;
 class TStatusMessagePanel;
 class TSynCustomHighlighter;
@@ -70,6 +72,8 @@ public:
     void RegisterChangeNotify();
     void UnregisterChangeNotify();
     bool IsWatching() const;
+    // The file on disk changed (posted by the watch): asks to reload it.
+    void UmFileChanged(int change);
 
     // Handlers.
     void SynMemo1StatusChange(int changes);
@@ -88,6 +92,9 @@ private:
     void LoadEditor(TSynCustomHighlighter* highlighter);
 
     std::unique_ptr<TFileWatcher> FWatcher;
+    // The reload question while it is on screen; later changes update it
+    // rather than stacking a second one.
+    QPointer<QMessageBox> FReloadQuestion;
 };
 
 // True when the file exists and the user may not write it.

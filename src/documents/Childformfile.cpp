@@ -1,12 +1,53 @@
+// The document window's dealings with the file on disk: saving, the
+// read-only attribute, and the watch that asks to reload when another
+// program changes the file.
 #include "Childform.h"
 
 #include "Filewatcher.h"
+#include "Statusmessagepanel.h"
+#include "app/Mainform.h"
+#include "platform/Exception.h"
+#include "platform/Formconvert.h"
+#include "platform/Safewrite.h"
 #include "platform/Synmemo.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QString ChangeReason(int change)
+{
+    switch (change) {
+    case SHCNE_RENAMEITEM:
+        return QStringLiteral("File has been renamed");
+    case SHCNE_DELETE:
+        return QStringLiteral("File has been deleted");
+    case SHCNE_UPDATEITEM:
+        return QStringLiteral("File has been updated");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+// The extension with its dot, as the file name ends; empty when it has none.
+QString Extension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+void ShowFileError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QStringLiteral("File Error"), text);
+}
+
+} // namespace
 
 bool IsFileReadOnly(const QString& path)
 {
@@ -23,8 +64,17 @@ bool SetFileReadOnly(const QString& path, bool readOnly)
         return false;
     if (IsFileReadOnly(path) == readOnly)
         return true;
-    const mode_t mode = readOnly ? info.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : info.st_mode | S_IWUSR;
-    return ::chmod(name.constData(), mode & 07777) == 0 && IsFileReadOnly(path) == readOnly;
+    const mode_t oldMode = info.st_mode & 07777;
+    const mode_t mode = readOnly ? oldMode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : oldMode | S_IWUSR;
+    if (::chmod(name.constData(), mode) != 0)
+        return false;
+    if (IsFileReadOnly(path) == readOnly)
+        return true;
+    // The bits changed but not what they mean for this user (root may write
+    // anything; a file system mounted read-only refuses everyone): a failure
+    // leaves the file as it was.
+    ::chmod(name.constData(), oldMode);
+    return false;
 }
 
 bool TChildForm::Save()
@@ -39,12 +89,96 @@ bool TChildForm::SaveAs(const QString& path)
 
 bool TChildForm::SaveToPath(const QString& path, bool saveAs)
 {
-    Q_UNUSED(path);
-    Q_UNUSED(saveAs);
-    return false;
+    // A document whose (re)load failed shows nothing; writing that nothing
+    // would only destroy the file.
+    if (!SynMemo1->isEnabled()) {
+        ShowError(QStringLiteral("File not saved: The file is not loaded"));
+        return false;
+    }
+
+    bool attributeRemoved = false;
+    if (IsFileReadOnly(path)) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Save Changes?"),
+                             QStringLiteral("The file on disk is read-only:\n\n%1\n\nSave the file anyway?").arg(path),
+                             QMessageBox::Yes | QMessageBox::No, window());
+        if (question.exec() != QMessageBox::Yes)
+            return false;
+        UnregisterChangeNotify();
+        if (!SetFileReadOnly(path, false)) {
+            const QString message = QStringLiteral("Could not remove the read-only attribute");
+            ShowError(message);
+            ShowFileError(window(), message);
+            RegisterChangeNotify();
+            return false;
+        }
+        attributeRemoved = true;
+    }
+
+    ShowStatus(QStringLiteral("Saving file, please wait..."));
+    MessagePanel->repaint();
+    UnregisterChangeNotify();
+
+    const bool formFile = MainForm && SynMemo1->Highlighter() && SynMemo1->Highlighter() == MainForm->Dfm();
+    QString failure;
+    try {
+        const QByteArray text = SynMemo1->GetBytes();
+        // A form text that does not convert fails here, before the file is
+        // touched.
+        if (formFile && FormFileFormat != TFormFileFormat::Text)
+            WriteFileSafely(path, FormTextToResource(text));
+        else
+            WriteFileSafely(path, text);
+    } catch (const Exception& error) {
+        failure = error.Message();
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("Not enough memory to save the file");
+    }
+    if (!failure.isNull()) {
+        if (attributeRemoved)
+            SetFileReadOnly(path, true);
+        SynMemo1->SetReadOnly(IsFileReadOnly(FileName));
+        RegisterChangeNotify();
+        ShowError(QStringLiteral("File not saved: ") + failure);
+        return false;
+    }
+    // A text saved under a form file's name was converted to a binary form
+    // resource above; from now on it is kept as text.
+    if (formFile && FormFileFormat == TFormFileFormat::Unknown)
+        FormFileFormat = TFormFileFormat::Text;
+
+    const bool attributeLost = attributeRemoved && !SetFileReadOnly(path, true);
+    SynMemo1->SetModified(false);
+    SynMemo1->SetReadOnly(IsFileReadOnly(path));
+
+    if (saveAs) {
+        const QString oldFileName = FileName;
+        FileName = path;
+        setWindowTitle(path);
+        if (MainForm && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
+            SynMemo1->SetHighlighter(MainForm->PickHighlighter(path));
+    }
+
+    RegisterChangeNotify();
+    if (attributeLost)
+        ShowNotice(QStringLiteral("File saved, but cannot set read-only attribute"));
+    else
+        ShowStatus(QStringLiteral("File saved successfully"));
+    return true;
 }
 
-void TChildForm::RegisterChangeNotify() {}
+void TChildForm::RegisterChangeNotify()
+{
+    UnregisterChangeNotify();
+    if (FileName.isEmpty())
+        return;
+    FWatcher = TFileWatcher::Create(FileName);
+    if (!FWatcher)
+        return;
+    // Posted, so the question never runs inside the watcher's delivery.
+    connect(FWatcher.get(), &TFileWatcher::Changed, this, [this](int change) {
+        QMetaObject::invokeMethod(this, [this, change] { UmFileChanged(change); }, Qt::QueuedConnection);
+    });
+}
 
 void TChildForm::UnregisterChangeNotify()
 {
@@ -56,4 +190,40 @@ bool TChildForm::IsWatching() const
     return FWatcher != nullptr;
 }
 
-void TChildForm::ReadOnly1Click() {}
+void TChildForm::UmFileChanged(int change)
+{
+    const QString text = QStringLiteral("The file on disk has changed:\n\n%1\nReason: %2\n\nReload the file?")
+                             .arg(FileName, ChangeReason(change));
+    // One question per document: a change while it is open makes it report
+    // the newest reason, and its answer covers all of them.
+    if (FReloadQuestion) {
+        FReloadQuestion->setText(text);
+        return;
+    }
+    const QPointer<TChildForm> self(this);
+    FReloadQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("File Has Changed"), text,
+                                      QMessageBox::Yes | QMessageBox::No, window());
+    const int answer = FReloadQuestion->exec();
+    if (!self)
+        return;
+    delete FReloadQuestion.data();
+    if (answer == QMessageBox::Yes)
+        LoadFile(SynMemo1->Highlighter(), -1);
+}
+
+void TChildForm::ReadOnly1Click()
+{
+    if (IsFileReadOnly(FileName)) {
+        if (SetFileReadOnly(FileName, false))
+            SynMemo1->SetReadOnly(false);
+        else
+            ShowFileError(window(), QStringLiteral("Could not remove the read-only attribute"));
+        return;
+    }
+    if (!QuerySave())
+        return;
+    if (SetFileReadOnly(FileName, true))
+        SynMemo1->SetReadOnly(true);
+    else
+        ShowFileError(window(), QStringLiteral("Could not set the read-only attribute"));
+}

@@ -1,0 +1,733 @@
+#include "documents/Childform.h"
+#include "documents/Filewatcher.h"
+#include "platform/Formconvert.h"
+#include "platform/Synmemo.h"
+#include "platform/highlighters/Synhighlighter.h"
+#include "support/Framefixture.h"
+#include "support/Modal.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t UnprivilegedId = 65534;
+
+// Root may write any file, so "read-only" means nothing to it. While one of
+// these lives, a test running as root runs as "nobody" (real and effective
+// ids, no supplementary groups); root stays the saved id so the destructor
+// can come back. For any other user it does nothing.
+class TUnprivileged {
+public:
+    TUnprivileged()
+    {
+        if (::geteuid() != 0)
+            return;
+        FWasRoot = true;
+        FGroups.resize(static_cast<size_t>(::getgroups(0, nullptr)));
+        ::getgroups(static_cast<int>(FGroups.size()), FGroups.data());
+        FDropped = ::setgroups(0, nullptr) == 0 && ::setresgid(UnprivilegedId, UnprivilegedId, 0) == 0
+                   && ::setresuid(UnprivilegedId, UnprivilegedId, 0) == 0;
+    }
+    ~TUnprivileged()
+    {
+        if (!FWasRoot)
+            return;
+        static_cast<void>(::setresuid(0, 0, 0));
+        static_cast<void>(::setresgid(0, 0, 0));
+        static_cast<void>(::setgroups(FGroups.size(), FGroups.data()));
+    }
+    TUnprivileged(const TUnprivileged&) = delete;
+    TUnprivileged& operator=(const TUnprivileged&) = delete;
+    // False when the process is root and could not give up its rights.
+    bool Ok() const { return !FWasRoot || FDropped; }
+
+private:
+    bool FWasRoot = false;
+    bool FDropped = false;
+    std::vector<gid_t> FGroups;
+};
+
+// Records every message box the program shows and answers it (by default
+// with Yes). A box counts once, however long it stays open.
+class QuestionRecorder {
+public:
+    explicit QuestionRecorder(std::function<void(QMessageBox*)> answer = [](QMessageBox* box) {
+        if (!PressButton(box, QStringLiteral("Yes")))
+            PressButton(box, QStringLiteral("OK"));
+    })
+        : FAnswer(std::move(answer))
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start();
+    }
+    int Count() const { return static_cast<int>(Texts.size()); }
+    QStringList Titles;
+    QStringList Texts;
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("recorded").toBool())
+            return;
+        box->setProperty("recorded", true);
+        Titles << box->windowTitle();
+        Texts << box->text();
+        FAnswer(box);
+    }
+    std::function<void(QMessageBox*)> FAnswer;
+    QTimer FTimer;
+};
+
+void GiveToTestUser(const QString& path)
+{
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), UnprivilegedId, UnprivilegedId), 0);
+    }
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void SetMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+int RunShell(const QString& script, const QString& path)
+{
+    return QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), path});
+}
+
+// Long enough for any burst of events to have been reported.
+void WaitPastQuietTime()
+{
+    QTest::qWait(TFileWatcher::OpenWriterQuietMilliseconds + 400);
+}
+
+// Puts `text` at the start of the document as typed input.
+void Type(TChildForm* document, const QString& text)
+{
+    document->SynMemo1->setFocus();
+    document->SynMemo1->SetCaretXY({1, 1});
+    QTest::keyClicks(document->SynMemo1, text);
+}
+
+class SaveTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        StartFrame();
+        ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+    }
+    // The frame's folder and INI file belong to the test user, so that it
+    // can go on working under TUnprivileged.
+    void GiveFolderToTestUser()
+    {
+        GiveToTestUser(Folder.path());
+        for (const QString& name : QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden))
+            GiveToTestUser(Folder.filePath(name));
+    }
+    TSynCustomHighlighter* HighlighterNamed(const QString& name) const
+    {
+        for (TSynCustomHighlighter* highlighter : Frame->Highlighters)
+            if (highlighter->Name() == name)
+                return highlighter;
+        return nullptr;
+    }
+};
+
+// --- Writing ---------------------------------------------------------------
+
+struct LineEndCase {
+    const char* name;
+    QByteArray before;
+    QByteArray after; // after Return and "new" typed at the end of line 1
+};
+
+void PrintTo(const LineEndCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SaveLineEnds : public SaveTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(SaveLineEnds, KeepsTheStyleAndNoFinalLineEnd)
+{
+    TChildForm* document = Open(MakeFile("text.txt", GetParam().before));
+    ASSERT_NE(document, nullptr);
+    document->SynMemo1->setFocus();
+    document->SynMemo1->SetCaretXY({4, 1});
+    QTest::keyClick(document->SynMemo1, Qt::Key_Return);
+    QTest::keyClicks(document->SynMemo1, "new");
+    ASSERT_TRUE(document->SynMemo1->Modified());
+
+    EXPECT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(document->FileName), GetParam().after);
+    EXPECT_FALSE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), "File saved successfully");
+    EXPECT_TRUE(document->IsWatching());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, SaveLineEnds,
+                         ::testing::Values(LineEndCase{"LF", "one\ntwo", "one\nnew\ntwo"},
+                                           LineEndCase{"CR", "one\rtwo", "one\rnew\rtwo"},
+                                           LineEndCase{"CRLF", "one\r\ntwo", "one\r\nnew\r\ntwo"},
+                                           LineEndCase{"FinalLineEndKept", "one\n", "one\nnew\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveTest, SaveOntoAFolderKeepsTheDocumentModifiedWithTheRedMessage)
+{
+    TChildForm* document = Open(MakeFile("a.txt", "text"));
+    ASSERT_NE(document, nullptr);
+    Type(document, "x");
+    QDir(Folder.path()).mkdir("folder");
+
+    EXPECT_FALSE(document->SaveAs(Folder.filePath("folder")));
+
+    EXPECT_EQ(document->StatusText(), "File not saved: Is a directory");
+    EXPECT_EQ(document->StatusBackColor, clRed);
+    EXPECT_EQ(document->StatusTextColor, clWhite);
+    EXPECT_TRUE(document->StatusBold);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->FileName, Folder.filePath("a.txt"));
+    EXPECT_EQ(document->windowTitle(), Folder.filePath("a.txt"));
+    EXPECT_EQ(ReadFile(Folder.filePath("a.txt")), "text");
+    EXPECT_TRUE(document->IsWatching());
+}
+
+TEST_F(SaveTest, WriteStoppedMidwayLeavesTheFileIntact)
+{
+    const QByteArray old(100, 'o');
+    TChildForm* document = Open(MakeFile("a.txt", old));
+    ASSERT_NE(document, nullptr);
+    document->SynMemo1->LoadFromBytes(QByteArray(50000, 'n'));
+    Type(document, "x");
+
+    // The kernel stops any write past 10000 bytes in this process.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10000, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved1 = document->Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved1);
+    EXPECT_EQ(document->StatusText(), "File not saved: File too large");
+    EXPECT_EQ(ReadFile(document->FileName), old);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).filter("a.txt").size(), 1);
+}
+
+TEST_F(SaveTest, DocumentThatFailedToReloadIsNotSaved)
+{
+    const QString path = MakeFile("a.txt", "text");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(document->LoadFile(nullptr, -1));
+    MakeFile("a.txt", "written meanwhile");
+
+    EXPECT_FALSE(document->Save());
+    EXPECT_EQ(ReadFile(path), "written meanwhile");
+}
+
+// --- Save As and the highlighter ---------------------------------------------
+
+TEST_F(SaveTest, SaveAsFollowsTheNewNameAndItsExtension)
+{
+    ASSERT_FALSE(Frame->Highlighters.empty());
+    TSynCustomHighlighter* pascal = HighlighterNamed("Pas");
+    ASSERT_NE(pascal, nullptr);
+    TChildForm* document = Open(MakeFile("a.txt", "text"));
+    ASSERT_NE(document, nullptr);
+    document->SynMemo1->SetHighlighter(pascal);
+
+    // Same extension in other letters: the highlighter stays.
+    const QString upper = Folder.filePath("c.TXT");
+    ASSERT_TRUE(document->SaveAs(upper));
+    EXPECT_EQ(document->SynMemo1->Highlighter(), pascal);
+    EXPECT_EQ(document->FileName, upper);
+    EXPECT_EQ(document->windowTitle(), upper);
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(document->parentWidget())->windowTitle(), upper);
+    EXPECT_EQ(ReadFile(upper), "text");
+    EXPECT_EQ(ReadFile(Folder.filePath("a.txt")), "text");
+
+    const QString cpp = Folder.filePath("b.cpp");
+    ASSERT_TRUE(document->SaveAs(cpp));
+    ASSERT_NE(document->SynMemo1->Highlighter(), nullptr);
+    EXPECT_EQ(document->SynMemo1->Highlighter()->Name(), "Cpp");
+    EXPECT_EQ(document->FileName, cpp);
+    EXPECT_EQ(ReadFile(cpp), "text");
+    EXPECT_TRUE(document->IsWatching());
+}
+
+// --- Form files --------------------------------------------------------------
+
+const QByteArray FormText = "object Form1: TForm1\r\n  Left = 10\r\nend\r\n";
+
+TEST_F(SaveTest, BinaryFormFileIsSavedBinary)
+{
+    const QByteArray binary = FormTextToResource(FormText);
+    TChildForm* document = Open(MakeFile("form.dfm", binary));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->FormFileFormat, TFormFileFormat::Binary);
+    Type(document, " ");
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(document->FileName), FormTextToResource(document->SynMemo1->GetBytes()));
+    EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Binary);
+}
+
+TEST_F(SaveTest, TextFormFileIsSavedUnchanged)
+{
+    TChildForm* document = Open(MakeFile("form.dfm", FormText));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->FormFileFormat, TFormFileFormat::Text);
+    Type(document, " ");
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(document->FileName), " " + FormText);
+}
+
+TEST_F(SaveTest, TextGivenAFormNameIsConvertedOnceThenKeptAsText)
+{
+    TChildForm* document = Open(MakeFile("a.txt", FormText));
+    ASSERT_NE(document, nullptr);
+    const QString form = Folder.filePath("b.dfm");
+    // Written with the text's own highlighter; the form one comes with the name.
+    ASSERT_TRUE(document->SaveAs(form));
+    ASSERT_EQ(document->SynMemo1->Highlighter(), Frame->Dfm());
+    EXPECT_EQ(ReadFile(form), FormText);
+    EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Unknown);
+
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(form), FormTextToResource(FormText));
+    EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Text);
+
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(form), FormText);
+}
+
+TEST_F(SaveTest, FormTextThatDoesNotParseLeavesTheFileUntouched)
+{
+    const QByteArray binary = FormTextToResource(FormText);
+    TChildForm* document = Open(MakeFile("form.dfm", binary));
+    ASSERT_NE(document, nullptr);
+    Type(document, "garbage ");
+    EXPECT_FALSE(document->Save());
+    EXPECT_TRUE(document->StatusText().startsWith("File not saved: Line 1"));
+    EXPECT_EQ(ReadFile(document->FileName), binary);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+}
+
+// --- The read-only attribute ---------------------------------------------------
+
+class ReadOnlyTest : public SaveTest {
+protected:
+    QString Path;
+    std::unique_ptr<TUnprivileged> User;
+
+    void SetUp() override
+    {
+        SaveTest::SetUp();
+        Path = MakeFile("a.txt", "old");
+        GiveFolderToTestUser();
+        User = std::make_unique<TUnprivileged>();
+        if (!User->Ok())
+            GTEST_SKIP() << "running as root and cannot act as an ordinary user";
+    }
+    void TearDown() override
+    {
+        User.reset();
+        SaveTest::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyTest, SavingAReadOnlyFileWithYesWritesItAndKeepsItReadOnly)
+{
+    SetMode(Path, 0444);
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->SynMemo1->ReadOnly());
+    EXPECT_FALSE(document->LockImage->isHidden());
+    document->SynMemo1->SetReadOnly(false);
+    Type(document, "new ");
+
+    ModalAnswerer yes("Yes");
+    EXPECT_TRUE(document->Save());
+    EXPECT_EQ(yes.Title(), "Save Changes?");
+    EXPECT_EQ(yes.Text(), "The file on disk is read-only:\n\n" + Path + "\n\nSave the file anyway?");
+    EXPECT_EQ(ReadFile(Path), "new old");
+    EXPECT_EQ(ModeOf(Path), 0444u);
+    EXPECT_TRUE(document->SynMemo1->ReadOnly());
+    EXPECT_FALSE(document->LockImage->isHidden());
+    EXPECT_FALSE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), "File saved successfully");
+    EXPECT_TRUE(document->IsWatching());
+}
+
+TEST_F(ReadOnlyTest, SavingAReadOnlyFileWithNoChangesNothing)
+{
+    SetMode(Path, 0444);
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    document->SynMemo1->SetReadOnly(false);
+    Type(document, "new ");
+
+    ModalAnswerer no("No");
+    EXPECT_FALSE(document->Save());
+    EXPECT_TRUE(no.Answered());
+    EXPECT_EQ(ReadFile(Path), "old");
+    EXPECT_EQ(ModeOf(Path), 0444u);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+}
+
+TEST_F(ReadOnlyTest, FailedWriteOfAReadOnlyFileRestoresTheAttribute)
+{
+    SetMode(Path, 0444);
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    document->SynMemo1->SetReadOnly(false);
+    document->SynMemo1->LoadFromBytes(QByteArray(50000, 'n'));
+    Type(document, "x");
+
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10000, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ModalAnswerer yes("Yes");
+    const bool result = document->Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(yes.Answered());
+    EXPECT_EQ(document->StatusText(), "File not saved: File too large");
+    EXPECT_EQ(ReadFile(Path), "old");
+    EXPECT_EQ(ModeOf(Path), 0444u);
+    EXPECT_TRUE(document->SynMemo1->ReadOnly());
+    EXPECT_TRUE(document->SynMemo1->Modified());
+}
+
+TEST_F(ReadOnlyTest, AttributeThatCannotBeRemovedStopsTheSave)
+{
+    // A read-only file in a folder of another user: its mode cannot be changed.
+    User.reset();
+    QDir(Folder.path()).mkdir("other");
+    const QString path = MakeFile("other/b.txt", "old");
+    SetMode(path, 0444);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    User = std::make_unique<TUnprivileged>();
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    QuestionRecorder recorder;
+    EXPECT_FALSE(document->Save());
+    EXPECT_EQ(recorder.Titles, (QStringList{"Save Changes?", "File Error"}));
+    EXPECT_EQ(recorder.Texts.value(1), "Could not remove the read-only attribute");
+    EXPECT_EQ(document->StatusText(), "Could not remove the read-only attribute");
+    EXPECT_EQ(document->StatusBackColor, clRed);
+    EXPECT_TRUE(document->IsWatching());
+}
+
+TEST_F(ReadOnlyTest, ReadOnlyCommandBothWays)
+{
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(document->SynMemo1->ReadOnly());
+
+    document->ReadOnly1->trigger();
+    EXPECT_EQ(ModeOf(Path), 0444u);
+    EXPECT_TRUE(document->SynMemo1->ReadOnly());
+    EXPECT_TRUE(document->ReadOnly1->isChecked());
+    EXPECT_FALSE(document->LockImage->isHidden());
+    EXPECT_EQ(document->StatusText(), "File is now Read-Only");
+    EXPECT_EQ(document->StatusBackColor, clYellow);
+
+    document->ReadOnly1->trigger();
+    EXPECT_EQ(ModeOf(Path), 0644u);
+    EXPECT_FALSE(document->SynMemo1->ReadOnly());
+    EXPECT_FALSE(document->ReadOnly1->isChecked());
+    EXPECT_TRUE(document->LockImage->isHidden());
+    EXPECT_EQ(document->StatusText(), "File is now Writable");
+
+    // The check mark shows the disk when the menu opens.
+    SetMode(Path, 0444);
+    document->PopupMenu1Popup();
+    EXPECT_TRUE(document->ReadOnly1->isChecked());
+}
+
+TEST_F(ReadOnlyTest, ReadOnlyOnAModifiedDocumentAsksAndCancelChangesNothing)
+{
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    Type(document, "new ");
+
+    ModalAnswerer cancel("Cancel");
+    document->ReadOnly1Click();
+    EXPECT_EQ(cancel.Title(), "Save Changes?");
+    EXPECT_EQ(ModeOf(Path), 0644u);
+    EXPECT_EQ(ReadFile(Path), "old");
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_FALSE(document->SynMemo1->ReadOnly());
+}
+
+TEST_F(ReadOnlyTest, ReadOnlyOnAModifiedDocumentSavesFirst)
+{
+    TChildForm* document = Open(Path);
+    ASSERT_NE(document, nullptr);
+    Type(document, "new ");
+
+    ModalAnswerer yes("Yes");
+    document->ReadOnly1Click();
+    EXPECT_EQ(ReadFile(Path), "new old");
+    EXPECT_EQ(ModeOf(Path), 0444u);
+    EXPECT_TRUE(document->SynMemo1->ReadOnly());
+}
+
+TEST_F(SaveTest, RootCannotMakeAFileReadOnlyAndNothingChanges)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write every file";
+    const QString path = MakeFile("a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    ModalAnswerer ok("OK");
+    document->ReadOnly1Click();
+    EXPECT_EQ(ok.Title(), "File Error");
+    EXPECT_EQ(ok.Text(), "Could not set the read-only attribute");
+    EXPECT_EQ(ModeOf(path), 0644u);
+    EXPECT_FALSE(document->SynMemo1->ReadOnly());
+}
+
+TEST_F(SaveTest, ModeOfASavedFileIsKept)
+{
+    // As root a mode without write bits does not make the file read-only;
+    // the save must not widen it either.
+    const QString path = MakeFile("a.sh", "old");
+    SetMode(path, 0750);
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    Type(document, "x");
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ModeOf(path), 0750u);
+}
+
+// --- Watching the file ---------------------------------------------------------
+
+struct OutsideChangeCase {
+    const char* name;
+    const char* script; // $1 is the open file's path
+    const char* reason;
+    QByteArray after; // the text after Yes; empty: the reload fails
+};
+
+void PrintTo(const OutsideChangeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class OutsideChange : public SaveTest, public ::testing::WithParamInterface<OutsideChangeCase> {};
+
+TEST_P(OutsideChange, GivesOneQuestionAndYesReloads)
+{
+    const OutsideChangeCase& test = GetParam();
+    const QString path = MakeFile("a.txt", "old\n");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->IsWatching());
+    Type(document, "unsaved ");
+
+    QuestionRecorder recorder;
+    ASSERT_EQ(RunShell(QString::fromLatin1(test.script), path), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count() >= 1; }, 5000));
+    WaitPastQuietTime();
+
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Titles.first(), "File Has Changed");
+    EXPECT_EQ(recorder.Texts.first(), QStringLiteral("The file on disk has changed:\n\n%1\nReason: %2\n\nReload the file?")
+                                          .arg(path, QString::fromLatin1(test.reason)));
+    if (test.after.isEmpty()) {
+        EXPECT_FALSE(document->SynMemo1->isEnabled());
+        EXPECT_EQ(document->SynMemo1->GetBytes(), "");
+        EXPECT_TRUE(document->StatusText().startsWith("File not loaded: ")) << "status: \"" << document->StatusText().toStdString() << '"';
+        EXPECT_FALSE(document->IsWatching());
+    } else {
+        EXPECT_EQ(document->SynMemo1->GetBytes(), test.after);
+        EXPECT_FALSE(document->SynMemo1->Modified());
+        EXPECT_EQ(document->StatusText(), "Ready");
+        EXPECT_TRUE(document->IsWatching());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OutsideChange,
+    ::testing::Values(
+        OutsideChangeCase{"Appended", "printf 'more\\n' >> \"$1\"", "File has been updated", "old\nmore\n"},
+        OutsideChangeCase{"Deleted", "rm \"$1\"", "File has been deleted", ""},
+        OutsideChangeCase{"RenamedAway", "mv \"$1\" \"$1.moved\"", "File has been renamed", ""},
+        OutsideChangeCase{"ReplacedByRename", "printf 'new' > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"",
+                          "File has been updated", "new"},
+        OutsideChangeCase{"BackupThenWrite", "mv \"$1\" \"$1~\" && printf 'new' > \"$1\"", "File has been updated",
+                          "new"},
+        OutsideChangeCase{"WrittenInPieces", "for i in 1 2 3 4 5; do printf x; sleep 0.05; done >> \"$1\"",
+                          "File has been updated", "old\nxxxxx"},
+        OutsideChangeCase{"ManyWriters", "for i in 1 2 3 4 5 6 7 8; do printf x >> \"$1\"; done",
+                          "File has been updated", "old\nxxxxxxxx"},
+        OutsideChangeCase{"DeletedAndCreated", "rm \"$1\" && printf 'new' > \"$1\"", "File has been updated", "new"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveTest, NoAnswerKeepsTheDocumentAndTheWatch)
+{
+    const QString path = MakeFile("a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    Type(document, "mine ");
+
+    QuestionRecorder recorder([](QMessageBox* box) { PressButton(box, "No"); });
+    ASSERT_EQ(RunShell("printf new > \"$1\"", path), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count() >= 1; }, 5000));
+    EXPECT_EQ(document->SynMemo1->GetBytes(), "mine old");
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_TRUE(document->IsWatching());
+
+    ASSERT_EQ(RunShell("printf again > \"$1\"", path), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Count() >= 2; }, 5000));
+}
+
+TEST_F(SaveTest, ChangeWhileTheQuestionIsOpenUpdatesItInsteadOfStacking)
+{
+    const QString path = MakeFile("a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    QString textBeforeAnswer;
+    QuestionRecorder recorder([&](QMessageBox* box) {
+        // With the question on screen the file goes away.
+        RunShell("rm \"$1\"", path);
+        static_cast<void>(QTest::qWaitFor([&] { return box->text().contains("deleted"); }, 5000));
+        WaitPastQuietTime();
+        textBeforeAnswer = box->text();
+        PressButton(box, "No");
+    });
+    ASSERT_EQ(RunShell("printf new >> \"$1\"", path), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !textBeforeAnswer.isEmpty(); }, 10000));
+    WaitPastQuietTime();
+
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been updated"));
+    EXPECT_TRUE(textBeforeAnswer.contains("Reason: File has been deleted"));
+    EXPECT_TRUE(document->SynMemo1->isEnabled());
+}
+
+TEST_F(SaveTest, OwnWritesAskNothing)
+{
+    const QString path = MakeFile("a.txt", "old");
+    GiveFolderToTestUser();
+    TUnprivileged user;
+    if (!user.Ok())
+        GTEST_SKIP() << "running as root and cannot act as an ordinary user";
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    QuestionRecorder recorder;
+
+    Type(document, "x");
+    ASSERT_TRUE(document->Save());
+    ASSERT_TRUE(document->SaveAs(Folder.filePath("b.txt")));
+    ASSERT_TRUE(document->Save());
+    // The attribute toggled from the menu is no change of the content.
+    document->ReadOnly1Click();
+    document->ReadOnly1Click();
+    WaitPastQuietTime();
+
+    EXPECT_EQ(recorder.Count(), 0) << recorder.Texts.join("|").toStdString();
+    EXPECT_TRUE(document->IsWatching());
+}
+
+TEST_F(SaveTest, OtherFilesOfTheFolderAreIgnored)
+{
+    const QString path = MakeFile("a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    QuestionRecorder recorder;
+
+    const QString other = MakeFile("a.txt.other", "x");
+    ASSERT_EQ(RunShell("printf y >> \"$1\" && mv \"$1\" \"$1.2\" && rm \"$1.2\"", other), 0);
+    WaitPastQuietTime();
+    EXPECT_EQ(recorder.Count(), 0);
+}
+
+TEST_F(SaveTest, FileOpenedThroughALinkSeesWritesToItsTarget)
+{
+    QDir(Folder.path()).mkdir("real");
+    const QString target = MakeFile("real/a.txt", "old");
+    const QString link = Folder.filePath("link.txt");
+    ASSERT_TRUE(QFile::link(target, link));
+    TChildForm* document = Open(link);
+    ASSERT_NE(document, nullptr);
+
+    // Our own save goes through the link and keeps it.
+    Type(document, "x");
+    ASSERT_TRUE(document->Save());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), "xold");
+
+    QuestionRecorder recorder;
+    ASSERT_EQ(RunShell("printf more >> \"$1\"", target), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count() >= 1; }, 5000));
+    EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been updated"));
+    EXPECT_EQ(document->SynMemo1->GetBytes(), "xoldmore");
+}
+
+TEST_F(SaveTest, UnwatchableFileOpensWithoutAWordAndSavesNormally)
+{
+    QDir(Folder.path()).mkdir("locked");
+    const QString path = MakeFile("locked/a.txt", "old");
+    GiveFolderToTestUser();
+    GiveToTestUser(Folder.filePath("locked"));
+    GiveToTestUser(path);
+    // Without read permission on the folder nothing in it can be watched.
+    SetMode(Folder.filePath("locked"), 0333);
+    TUnprivileged user;
+    if (!user.Ok())
+        GTEST_SKIP() << "running as root and cannot act as an ordinary user";
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->IsWatching());
+    EXPECT_EQ(document->StatusText(), "Ready");
+
+    QuestionRecorder recorder;
+    Type(document, "x");
+    EXPECT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), "xold");
+    EXPECT_FALSE(document->IsWatching());
+    ASSERT_EQ(RunShell("printf more >> \"$1\"", path), 0);
+    WaitPastQuietTime();
+    EXPECT_EQ(recorder.Count(), 0);
+    SetMode(Folder.filePath("locked"), 0755);
+}
+
+} // namespace
