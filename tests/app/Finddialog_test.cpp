@@ -235,6 +235,8 @@ struct FindNextCase {
     long expectedStart; // of the selection after F3
 };
 
+void PrintTo(const FindNextCase& test, std::ostream* out) { *out << test.name; }
+
 class FindNextCommand : public FindCommandTest, public ::testing::WithParamInterface<FindNextCase> {};
 
 // The text holds "alpha" (the dialog's text) and "beta" (selected, in the

@@ -600,6 +600,62 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideChangeCase{"DeletedAndCreated", "rm \"$1\" && printf 'new' > \"$1\"", "File has been updated", "new"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SaveTest, FolderRenamedAwayIsTheFileRenamed)
+{
+    QDir(Folder.path()).mkdir("sub");
+    const QString path = MakeFile("sub/a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    QuestionRecorder recorder;
+    ASSERT_EQ(RunShell("mv \"$1\" \"$1.moved\"", Folder.filePath("sub")), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Count() >= 1; }, 5000));
+    WaitPastQuietTime();
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been renamed"));
+    EXPECT_FALSE(document->SynMemo1->isEnabled());
+}
+
+struct OverflowCase {
+    const char* name;
+    bool touchFile;
+};
+
+void PrintTo(const OverflowCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class EventQueueOverflow : public SaveTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(EventQueueOverflow, LostEventsAreJudgedByTheFileItself)
+{
+    QDir(Folder.path()).mkdir("busy");
+    const QString path = MakeFile("busy/a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    // More events than the kernel queues (16384 by default) while the
+    // program is not reading them; the file's own event is lost.
+    QuestionRecorder recorder;
+    const QString script = QStringLiteral("for i in $(seq 20000); do : > \"$1.$i\"; done%1")
+                               .arg(GetParam().touchFile ? QStringLiteral("; printf more >> \"$1\"") : QString());
+    ASSERT_EQ(RunShell(script, path), 0);
+    WaitPastQuietTime();
+
+    if (GetParam().touchFile) {
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been updated"));
+        EXPECT_EQ(document->SynMemo1->GetBytes(), "oldmore");
+    } else {
+        EXPECT_EQ(recorder.Count(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventQueueOverflow,
+                         ::testing::Values(OverflowCase{"FileChanged", true}, OverflowCase{"FileUntouched", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SaveTest, NoAnswerKeepsTheDocumentAndTheWatch)
 {
     const QString path = MakeFile("a.txt", "old");

@@ -5,6 +5,9 @@
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
+#include <optional>
+#include <ostream>
+
 namespace {
 
 // A selection as the editor holds it: the anchor and the caret, in bytes.
@@ -40,6 +43,8 @@ struct SearchCase {
     // selection then stays as it was).
     std::optional<Selection> found;
 };
+
+void PrintTo(const SearchCase& test, std::ostream* out) { *out << test.name; }
 
 class SearchReplaceCases : public ::testing::TestWithParam<SearchCase> {};
 

@@ -21,6 +21,8 @@ struct LineNumberCase {
     int expected;
 };
 
+void PrintTo(const LineNumberCase& test, std::ostream* out) { *out << test.name; }
+
 class LineNumberText : public ::testing::TestWithParam<LineNumberCase> {};
 
 TEST_P(LineNumberText, IsValidWhenAnIntegerOfZeroOrMore)
@@ -104,6 +106,8 @@ struct GoToCase {
     QString typed; // replaces the selected caret line; empty: press Cancel
     int expectedLine;
 };
+
+void PrintTo(const GoToCase& test, std::ostream* out) { *out << test.name; }
 
 class GoToLineCommand : public FrameFixture, public ::testing::WithParamInterface<GoToCase> {};
 
