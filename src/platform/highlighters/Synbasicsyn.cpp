@@ -111,6 +111,11 @@ TSynRangeState TSynBasicSyn::TokenizeLine(std::string_view line, TSynRangeState 
         return commentToEnd();
 
     bool statementStart = state != rsContinued;
+    // Looked up once per line, so that long lines stay linear.
+    std::size_t continuationAt = std::string_view::npos;
+    if (EndsWithContinuation(line))
+        continuationAt = line.find_last_of('_');
+    bool closingBracketAhead = true; // false once a "[" found no "]"
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
         if (IsBlank(c)) {
@@ -159,16 +164,16 @@ TSynRangeState TSynBasicSyn::TokenizeLine(std::string_view line, TSynRangeState 
                 continue;
             }
         }
-        if (c == '[') {
+        if (c == '[' && closingBracketAhead) {
             const std::size_t end = line.find(']', scanner.Pos());
             if (end != std::string_view::npos) {
                 scanner.AdvanceTo(end + 1);
                 scanner.Emit(atIdentifier);
                 continue;
             }
+            closingBracketAhead = false;
         }
-        if (c == '_' && EndsWithContinuation(line) && line.find_first_not_of(" \t\f\v\r", scanner.Pos() + 1) == std::string_view::npos
-            && (scanner.Pos() == 0 || IsBlank(scanner.PeekBack()))) {
+        if (scanner.Pos() == continuationAt) {
             scanner.Advance();
             scanner.Emit(atSymbol);
             scanner.AdvanceToEnd();

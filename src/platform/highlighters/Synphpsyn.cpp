@@ -297,8 +297,13 @@ TSynRangeState TSynPHPSyn::TokenizeLine(std::string_view line, TSynRangeState st
                 }
             }
         }
-        if (c == '$' && ScanVariable(scanner)) {
-            scanner.Emit(atVariable);
+        if (c == '$') {
+            if (ScanVariable(scanner)) {
+                scanner.Emit(atVariable);
+            } else {
+                scanner.AdvanceWhile([](unsigned char b) { return b == '$'; });
+                scanner.Emit(atSymbol);
+            }
             continue;
         }
         if (SynChars::IsDigit(c) || (c == '.' && SynChars::IsDigit(next))) {

@@ -1,6 +1,7 @@
 #include "Synrubysyn.h"
 
 #include <array>
+#include <bitset>
 
 namespace {
 
@@ -141,6 +142,8 @@ struct TSynRubySyn::TCodeContext {
     bool afterDot = false;     // a method name follows
     bool afterDef = false;     // a method name being defined follows
     bool afterIdentifier = false; // the previous token was a name (maybe a method call)
+    std::bitset<256> missing;  // bytes known not to occur in the rest of the line
+    bool interpolationUnclosed = false; // a "#{" found no "}": later ones on the line are not tried
     std::array<char, TSynTerminatorTable::MaxLength> pending{};
     std::size_t pendingLength = 0;
 
@@ -233,6 +236,7 @@ QString TSynRubySyn::GetSampleSource() const
 TSynRangeState TSynRubySyn::TokenizeLine(std::string_view line, TSynRangeState state, std::vector<TSynToken>& tokens) const
 {
     TSynLineScanner scanner(line, tokens);
+    TCodeContext context;
     switch (state & RangeMask) {
     case rsEmbeddedDoc:
         scanner.EmitToEnd(atComment);
@@ -247,10 +251,11 @@ TSynRangeState TSynRubySyn::TokenizeLine(std::string_view line, TSynRangeState s
         break;
     }
     case rsQuote: {
-        const TSynRangeState next = FinishQuote(scanner, tokens, TQuote::Decode(state), 0);
+        const TSynRangeState next = FinishQuote(scanner, tokens, TQuote::Decode(state), 0, context);
         scanner.EmitPending(atString);
         if (next != rsCode)
             return next;
+        context.expectOperand = false;
         break;
     }
     default:
@@ -266,7 +271,6 @@ TSynRangeState TSynRubySyn::TokenizeLine(std::string_view line, TSynRangeState s
             return rsData;
         }
     }
-    TCodeContext context;
     return TokenizeCode(scanner, tokens, context, 0);
 }
 
@@ -285,17 +289,19 @@ TSynRangeState TSynRubySyn::HeredocLine(TSynLineScanner& scanner, std::vector<TS
         candidate = first == std::string_view::npos ? std::string_view() : candidate.substr(first);
     }
     if (candidate != word) {
+        bool interpolationUnclosed = false;
         while (interpolate && !scanner.AtEnd()) {
             if (scanner.Peek() == '\\') {
                 scanner.Advance(2);
                 continue;
             }
-            if (scanner.Peek() == '#' && scanner.Peek(1) == '{') {
+            if (scanner.Peek() == '#' && scanner.Peek(1) == '{' && !interpolationUnclosed) {
                 const std::size_t end = FindInterpolationEnd(scanner.Line(), scanner.Pos() + 2);
                 if (end != std::string_view::npos) {
                     Interpolation(scanner, tokens, end, 0);
                     continue;
                 }
+                interpolationUnclosed = true;
             }
             scanner.Advance();
         }
@@ -338,7 +344,8 @@ void TSynRubySyn::Interpolation(TSynLineScanner& scanner, std::vector<TSynToken>
 // Moves past the body of a literal up to and including its closing
 // delimiter; true when it closed on this line. Interpolations are emitted on
 // the way; the rest of the body is left for the caller to emit.
-bool TSynRubySyn::ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote& quote, int nesting) const
+bool TSynRubySyn::ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote& quote, int nesting,
+                                TCodeContext& context) const
 {
     const unsigned char opening = OpeningOf(quote.closing);
     while (!scanner.AtEnd()) {
@@ -347,12 +354,13 @@ bool TSynRubySyn::ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>
             scanner.Advance(2);
             continue;
         }
-        if (c == '#' && scanner.Peek(1) == '{' && quote.interpolate && nesting < MaxNesting) {
+        if (c == '#' && scanner.Peek(1) == '{' && quote.interpolate && nesting < MaxNesting && !context.interpolationUnclosed) {
             const std::size_t end = FindInterpolationEnd(scanner.Line(), scanner.Pos() + 2);
             if (end != std::string_view::npos) {
                 Interpolation(scanner, tokens, end, nesting);
                 continue;
             }
+            context.interpolationUnclosed = true;
         }
         scanner.Advance();
         if (opening != 0 && c == opening) {
@@ -367,9 +375,10 @@ bool TSynRubySyn::ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>
     return false;
 }
 
-TSynRangeState TSynRubySyn::FinishQuote(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote quote, int nesting) const
+TSynRangeState TSynRubySyn::FinishQuote(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote quote, int nesting,
+                                        TCodeContext& context) const
 {
-    if (!ScanQuoteBody(scanner, tokens, quote, nesting))
+    if (!ScanQuoteBody(scanner, tokens, quote, nesting, context))
         return quote.Encode();
     if (quote.modifiers)
         scanner.AdvanceWhile(SynChars::IsLetter);
@@ -388,7 +397,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         return number != 0 ? (rsHeredoc | (number << ListShift)) : next;
     };
     const auto quoted = [&](TQuote quote) -> TSynRangeState {
-        const TSynRangeState end = FinishQuote(scanner, tokens, quote, nesting);
+        const TSynRangeState end = FinishQuote(scanner, tokens, quote, nesting, context);
         scanner.EmitPending(atString);
         context.expectOperand = false;
         return end;
@@ -414,7 +423,15 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         // A guess from spacing alone must not colour the following lines:
         // it holds only when the literal closes on this line.
         const auto closesOnLine = [&](unsigned char delimiter, std::size_t from) {
-            return context.expectOperand || line.find(static_cast<char>(ClosingOf(delimiter)), from) != std::string_view::npos;
+            if (context.expectOperand)
+                return true;
+            const unsigned char closing = ClosingOf(delimiter);
+            if (context.missing.test(closing))
+                return false;
+            if (line.find(static_cast<char>(closing), from) != std::string_view::npos)
+                return true;
+            context.missing.set(closing); // absent after `from`, so after any later point too
+            return false;
         };
 
         if (c == '#') {

@@ -34,8 +34,10 @@ private:
     struct TQuote;
     struct TCodeContext;
     TSynRangeState TokenizeCode(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TCodeContext& context, int nesting) const;
-    bool ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote& quote, int nesting) const;
-    TSynRangeState FinishQuote(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote quote, int nesting) const;
+    bool ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote& quote, int nesting,
+                       TCodeContext& context) const;
+    TSynRangeState FinishQuote(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote quote, int nesting,
+                               TCodeContext& context) const;
     void Interpolation(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, std::size_t end, int nesting) const;
     TSynRangeState HeredocLine(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TSynRangeState state,
                                std::string_view terminators) const;
