@@ -207,6 +207,9 @@ void TSynMemo::Clear()
     SendScintilla(SCI_SETSAVEPOINT);
     FSpecialLine = -1;
     FUniformLineEnd = 2;
+    // Reported now, not when the editor next updates, so a message shown
+    // right after clearing stays.
+    CheckCaretChange();
 }
 
 QByteArray TSynMemo::GetBytes() const

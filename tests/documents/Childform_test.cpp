@@ -42,3 +42,36 @@ TEST_F(ChildFormTest, StatusBarStartsWithZeroRowAndColumn)
 }
 
 } // namespace
+
+namespace {
+
+class FormFileLoad : public FrameFixture {};
+
+TEST_F(FormFileLoad, BinaryFormsShowAsTextAndRecordTheirFormat)
+{
+    StartFrame();
+    const QByteArray text = "object Form1: TForm1\r\n  Caption = 'Hello'\r\nend\r\n";
+    TChildForm* binary = Open(MakeFile("binary.dfm", FormTextToResource(text)));
+    ASSERT_NE(binary, nullptr);
+    EXPECT_EQ(binary->FormFileFormat, TFormFileFormat::Binary);
+    EXPECT_EQ(binary->SynMemo1->GetBytes(), text);
+    EXPECT_EQ(binary->SynMemo1->Highlighter(), Frame->Dfm());
+
+    TChildForm* plain = Open(MakeFile("text.dfm", text));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->FormFileFormat, TFormFileFormat::Text);
+    EXPECT_EQ(plain->SynMemo1->GetBytes(), text);
+}
+
+TEST_F(FormFileLoad, UnconvertibleFormFailsToLoadWithTheConvertersMessage)
+{
+    StartFrame();
+    TChildForm document(MakeFile("broken.dfm", "garbage that is no form"));
+    EXPECT_FALSE(document.LoadFile(Frame->Dfm(), -1));
+    EXPECT_TRUE(document.StatusText().startsWith("File not loaded: Invalid form data at byte"))
+        << document.StatusText().toStdString();
+    EXPECT_FALSE(document.SynMemo1->isEnabled());
+    EXPECT_EQ(document.FormFileFormat, TFormFileFormat::Unknown);
+}
+
+} // namespace
