@@ -1,6 +1,7 @@
 #include "Inifile.h"
 
 #include "Exception.h"
+#include "Filedescriptor.h"
 
 #include <QFileInfo>
 
@@ -132,23 +133,6 @@ private:
     int FDescriptor;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : FValue(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (FValue >= 0)
-            ::close(FValue);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return FValue; }
-    int release() { return std::exchange(FValue, -1); }
-
-private:
-    int FValue;
-};
-
 bool WriteAll(int descriptor, const QByteArray& content)
 {
     const char* data = content.constData();
@@ -170,7 +154,7 @@ bool WriteAll(int descriptor, const QByteArray& content)
 bool ReadWholeFile(const QString& path, qint64 limit, QByteArray& content, bool& missing)
 {
     missing = false;
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         missing = errno == ENOENT;
         return false;
@@ -420,7 +404,7 @@ void TIniFile::EraseSection(const QString& section)
 
 void TIniFile::UpdateFile()
 {
-    FileDescriptor file(::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor file(::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() >= 0)
         ::fsync(file.get());
 }
@@ -513,7 +497,7 @@ void TIniFile::Replace(const QString& path, const QByteArray& content) const
 {
     const QFileInfo info(path);
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    FileDescriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
+    TFileDescriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
     if (temporary.get() < 0)
         FailWrite();
     struct stat existing {};

@@ -1,5 +1,7 @@
 #include "Safewrite.h"
 
+#include "Filedescriptor.h"
+
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -23,7 +25,7 @@ constexpr size_t MaxWritePiece = size_t(1) << 30;
 
 [[noreturn]] void Fail(int error)
 {
-    throw Exception(QString::fromLocal8Bit(std::strerror(error)));
+    throw Exception(SystemErrorMessage(error));
 }
 
 QByteArray FolderOf(const QByteArray& path)
@@ -61,29 +63,16 @@ QByteArray ResolveLinks(QByteArray path)
     Fail(ELOOP);
 }
 
-class FileDescriptor {
+// Closes on request too, reporting the error that some file systems (NFS)
+// only give at the close.
+class FileDescriptor : public TFileDescriptor {
 public:
-    explicit FileDescriptor(int descriptor = -1) : FValue(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (FValue >= 0)
-            ::close(FValue);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return FValue; }
-    // Closes now, reporting the error that some file systems (NFS) only give
-    // at the close.
+    using TFileDescriptor::TFileDescriptor;
     void Close()
     {
-        const int descriptor = FValue;
-        FValue = -1;
-        if (::close(descriptor) != 0 && errno != EINTR)
+        if (::close(release()) != 0 && errno != EINTR)
             Fail(errno);
     }
-
-private:
-    int FValue;
 };
 
 // A new file beside the target, removed again unless Keep() is called.

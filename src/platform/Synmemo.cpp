@@ -1,6 +1,7 @@
 #include "Synmemo.h"
 
 #include "platform/Exception.h"
+#include "platform/Filedescriptor.h"
 #include "platform/highlighters/Synlexeradapter.h"
 
 #include <QFile>
@@ -20,27 +21,6 @@ constexpr int MarkedLineIndicator = 8;
 constexpr qint64 ReadPieceSize = 4 * 1024 * 1024;
 // Scintilla addresses its text with signed 32-bit positions in places.
 constexpr qint64 MaxTextSize = 0x7FFFFFFF - 1024;
-
-QString SystemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : FValue(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (FValue >= 0)
-            ::close(FValue);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return FValue; }
-
-private:
-    int FValue;
-};
 
 QFont FixedFont(int pointSize)
 {
@@ -119,14 +99,14 @@ void TSynMemo::UpdateGutterWidth()
 
 void TSynMemo::LoadFromFile(const QString& path)
 {
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
-        throw Exception(SystemMessage(errno));
+        throw Exception(SystemErrorMessage(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        throw Exception(SystemMessage(errno));
+        throw Exception(SystemErrorMessage(errno));
     if (S_ISDIR(info.st_mode))
-        throw Exception(SystemMessage(EISDIR));
+        throw Exception(SystemErrorMessage(EISDIR));
     if (info.st_size > MaxTextSize)
         throw Exception(QStringLiteral("The file is too large (%1 MB); files up to 2047 MB can be opened")
                             .arg(info.st_size / (1024 * 1024)));
@@ -149,7 +129,7 @@ void TSynMemo::LoadFromFile(const QString& path)
                 continue;
             const int error = errno;
             Clear();
-            throw Exception(SystemMessage(error));
+            throw Exception(SystemErrorMessage(error));
         }
         if (got == 0)
             break;
