@@ -196,15 +196,31 @@ TEST_F(IniFileTest, BadFilesReadAsEmptyAndOversizedFilesAreNotReplaced)
     EXPECT_EQ(QFileInfo(path).size(), TIniFile::MaxFileSize + 1);
 }
 
-TEST_F(IniFileTest, UnreadableFileGivesDefaults)
+TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndIsNeverReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     WriteRaw("[S]\nK=1\n");
     ::chmod(QFile::encodeName(path).constData(), 0);
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0777);
+    // root reads every file, so the check runs as an ordinary user.
+    const bool wasRoot = ::geteuid() == 0;
+    if (wasRoot) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
     TIniFile ini(path);
-    EXPECT_EQ(ini.ReadInteger("S", "K", 9), 9);
-    EXPECT_THROW(ini.WriteString("S", "K", "2"), Exception);
+    const int value = ini.ReadInteger("S", "K", 9);
+    bool thrown = false;
+    try {
+        ini.WriteString("S", "K", "2");
+    } catch (const Exception&) {
+        thrown = true;
+    }
+    if (wasRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_EQ(value, 9);
+    EXPECT_TRUE(thrown);
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(ReadRaw(), "[S]\nK=1\n");
 }
 
 } // namespace
