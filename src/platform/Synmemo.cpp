@@ -18,7 +18,11 @@ namespace {
 
 constexpr int MarkedLineMarker = 1;
 constexpr int MarkedLineIndicator = 8;
-constexpr qint64 ReadPieceSize = 4 * 1024 * 1024;
+// The editor's cost of appending grows with the text it already holds, so
+// the pieces grow with it (fewer appends); their size bounds the memory that
+// a load needs beyond the editor's own copy.
+constexpr qint64 MinReadPiece = 16 * 1024 * 1024;
+constexpr qint64 MaxReadPiece = 32 * 1024 * 1024;
 // Scintilla addresses its text with signed 32-bit positions in places.
 constexpr qint64 MaxTextSize = 0x7FFFFFFF - 1024;
 
@@ -119,7 +123,7 @@ void TSynMemo::LoadFromFile(const QString& path)
     if (info.st_size > 0)
         SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 1));
     TTextScanner scanner;
-    QByteArray piece(static_cast<qsizetype>(std::min<qint64>(ReadPieceSize, std::max<qint64>(info.st_size, 4096))),
+    QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
                      Qt::Uninitialized);
     qint64 total = 0;
     while (true) {
@@ -140,6 +144,9 @@ void TSynMemo::LoadFromFile(const QString& path)
         }
         scanner.Add(QByteArrayView(piece.constData(), got));
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(got), piece.constData());
+        const qint64 wanted = std::clamp(total / 2, MinReadPiece, MaxReadPiece);
+        if (wanted > piece.size() && total < info.st_size)
+            piece.resize(static_cast<qsizetype>(std::min(wanted, info.st_size - total + 1)));
     }
     if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
         SendScintilla(SCI_SETSTATUS, 0);
