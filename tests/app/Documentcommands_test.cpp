@@ -141,8 +141,9 @@ TEST_P(CharacterIndex, CountsTwoForEveryLineEnd)
     TChildForm* document = Open(MakeFile("index.txt", GetParam().text), GetParam().index);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->SynMemo1->CaretXY(), GetParam().place);
-    if (GetParam().index <= GetParam().text.size())
+    if (GetParam().index <= GetParam().text.size()) {
         EXPECT_EQ(document->SynMemo1->RowColToCharIndex(GetParam().place), GetParam().index);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CharacterIndex,

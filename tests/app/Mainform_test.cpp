@@ -191,8 +191,9 @@ protected:
         WriteIni(QByteArray("[SETTINGS]\nAutoHideFoldersFiles=1\nAutoHideDelay=") + QByteArray::number(delay) + "\n");
         frame = &StartFrame();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        if (withDocument)
+        if (withDocument) {
             ASSERT_NE(Open(MakeFile("doc.txt", "text\n")), nullptr);
+        }
         MouseButtonsDown = 0;
     }
     QPoint Inside() const { return frame->FoldersFilesPanel->mapTo(frame, QPoint(0, 50)); }
