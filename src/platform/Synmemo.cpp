@@ -22,7 +22,7 @@ constexpr int MarkedLineIndicator = 8;
 // the pieces grow with it (fewer appends); their size bounds the memory that
 // a load needs beyond the editor's own copy.
 constexpr qint64 MinReadPiece = 16 * 1024 * 1024;
-constexpr qint64 MaxReadPiece = 32 * 1024 * 1024;
+constexpr qint64 MaxReadPiece = 256 * 1024 * 1024;
 // Scintilla addresses its text with signed 32-bit positions in places.
 constexpr qint64 MaxTextSize = 0x7FFFFFFF - 1024;
 
