@@ -9,23 +9,13 @@ enum Range : TSynRangeState {
     rsComment = 2,   // a comment goes on
 };
 
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
-}
-
-bool IsIdentPart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentPart);
-}
-
 // Whether the line ends with the continuation " _" (or is a lone "_").
 bool EndsWithContinuation(std::string_view line)
 {
     std::size_t end = line.size();
-    while (end > 0 && IsBlank(static_cast<unsigned char>(line[end - 1])))
+    while (end > 0 && SynChars::IsBlank(static_cast<unsigned char>(line[end - 1])))
         --end;
-    return end > 0 && line[end - 1] == '_' && (end == 1 || IsBlank(static_cast<unsigned char>(line[end - 2])));
+    return end > 0 && line[end - 1] == '_' && (end == 1 || SynChars::IsBlank(static_cast<unsigned char>(line[end - 2])));
 }
 
 bool EqualsNoCase(std::string_view text, std::string_view lower)
@@ -67,7 +57,7 @@ void ScanNumber(TSynLineScanner& scanner)
             scanner.AdvanceWhile(SynChars::IsDigit);
         }
     }
-    if (IsTypeSuffix(scanner.Peek()) && scanner.Peek() != '$' && !IsIdentPart(scanner.Peek(1)))
+    if (IsTypeSuffix(scanner.Peek()) && scanner.Peek() != '$' && !SynChars::IsIdentPart(scanner.Peek(1)))
         scanner.Advance();
 }
 
@@ -118,8 +108,8 @@ TSynRangeState TSynBasicSyn::TokenizeLine(std::string_view line, TSynRangeState 
     bool closingBracketAhead = true; // false once a "[" found no "]"
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
-        if (IsBlank(c)) {
-            scanner.AdvanceWhile(IsBlank);
+        if (SynChars::IsBlank(c)) {
+            scanner.AdvanceWhile(SynChars::IsBlank);
             scanner.Emit(atSpace);
             continue;
         }
@@ -181,11 +171,11 @@ TSynRangeState TSynBasicSyn::TokenizeLine(std::string_view line, TSynRangeState 
             return rsContinued;
         }
         if (SynChars::IsLetter(c) || c == '_' || c >= 0x80) {
-            scanner.AdvanceWhile(IsIdentPart);
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
             const std::string_view word = scanner.TokenText();
             if (atStatementStart && EqualsNoCase(word, "rem"))
                 return commentToEnd();
-            if (IsTypeSuffix(scanner.Peek()) && !IsIdentPart(scanner.Peek(1)) && scanner.Peek(1) != '='
+            if (IsTypeSuffix(scanner.Peek()) && !SynChars::IsIdentPart(scanner.Peek(1)) && scanner.Peek(1) != '='
                 && !(scanner.Peek() == '&' && (SynChars::ToLower(scanner.Peek(1)) == 'h' || SynChars::ToLower(scanner.Peek(1)) == 'o')))
                 scanner.Advance(); // Left$, count%
             const bool member = scanner.TokenStart() > 0 && line[scanner.TokenStart() - 1] == '.';

@@ -65,6 +65,33 @@ constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsHexDigit(unsigned char c) { return (Default[c] & HexDigit) != 0; }
 constexpr bool IsLetter(unsigned char c) { return (Default[c] & Letter) != 0; }
 constexpr unsigned char ToLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+// Blanks inside a line: space, tab, form feed, vertical tab and a stray CR.
+constexpr bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
+constexpr bool IsIdentStart(unsigned char c) { return Is(Default, c, IdentStart); }
+constexpr bool IsIdentPart(unsigned char c) { return Is(Default, c, IdentPart); }
+// The bracket that closes `opening` ("(" -> ")"); any other character closes
+// itself, as a quoting delimiter does.
+constexpr unsigned char ClosingOf(unsigned char opening)
+{
+    switch (opening) {
+    case '(': return ')';
+    case '[': return ']';
+    case '{': return '}';
+    case '<': return '>';
+    default: return opening;
+    }
+}
+// The bracket that `closing` closes, or 0 when it is no closing bracket.
+constexpr unsigned char OpeningOf(unsigned char closing)
+{
+    switch (closing) {
+    case ')': return '(';
+    case ']': return '[';
+    case '}': return '{';
+    case '>': return '<';
+    default: return 0;
+    }
+}
 
 } // namespace SynChars
 

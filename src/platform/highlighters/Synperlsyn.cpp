@@ -43,43 +43,6 @@ enum KeywordTag {
 constexpr char IndentedFlag = '~';
 constexpr char PlainFlag = ' ';
 
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
-}
-
-bool IsIdentStart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentStart);
-}
-
-bool IsIdentPart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentPart);
-}
-
-unsigned char ClosingOf(unsigned char opening)
-{
-    switch (opening) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    default: return opening;
-    }
-}
-
-unsigned char OpeningOf(unsigned char closing)
-{
-    switch (closing) {
-    case ')': return '(';
-    case ']': return '[';
-    case '}': return '{';
-    case '>': return '<';
-    default: return 0;
-    }
-}
-
 struct TQuote {
     unsigned char closing = 0;
     bool modifiers = false;
@@ -107,7 +70,7 @@ TQuote DecodeQuote(TSynRangeState state)
 // closing delimiter; true when it closed on this line.
 bool ScanQuoteBody(TSynLineScanner& scanner, TQuote& quote)
 {
-    const unsigned char opening = OpeningOf(quote.closing);
+    const unsigned char opening = SynChars::OpeningOf(quote.closing);
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
         if (c == '\\') {
@@ -131,10 +94,10 @@ bool ScanQuoteBody(TSynLineScanner& scanner, TQuote& quote)
 // s{...}{...}; false when the line ends first.
 bool OpenSecondPart(TSynLineScanner& scanner, TQuote& quote)
 {
-    scanner.AdvanceWhile(IsBlank);
+    scanner.AdvanceWhile(SynChars::IsBlank);
     if (scanner.AtEnd())
         return false;
-    quote.closing = ClosingOf(scanner.Peek());
+    quote.closing = SynChars::ClosingOf(scanner.Peek());
     quote.depth = 0;
     scanner.Advance();
     return true;
@@ -151,7 +114,7 @@ TSynRangeState FinishQuote(TSynLineScanner& scanner, TQuote quote)
         if (!quote.secondPart)
             break;
         quote.secondPart = false;
-        if (OpeningOf(quote.closing) != 0 && !OpenSecondPart(scanner, quote))
+        if (SynChars::OpeningOf(quote.closing) != 0 && !OpenSecondPart(scanner, quote))
             return rsQuoteOpen | (quote.modifiers ? ModifiersFlag : 0);
     }
     if (quote.modifiers)
@@ -162,7 +125,7 @@ TSynRangeState FinishQuote(TSynLineScanner& scanner, TQuote quote)
 bool IsPodCommand(std::string_view line, std::string_view command)
 {
     return line.size() > command.size() && line[0] == '=' && line.substr(1).starts_with(command)
-        && (line.size() == command.size() + 1 || !IsIdentPart(static_cast<unsigned char>(line[command.size() + 1])));
+        && (line.size() == command.size() + 1 || !SynChars::IsIdentPart(static_cast<unsigned char>(line[command.size() + 1])));
 }
 
 bool StartsPod(std::string_view line)
@@ -214,10 +177,10 @@ bool ParseHeredoc(std::string_view line, std::size_t at, bool expectOperand, boo
         ++wordAt;
     else if (!expectOperand && !indented)
         return false;
-    if (wordAt >= line.size() || !IsIdentStart(static_cast<unsigned char>(line[wordAt])))
+    if (wordAt >= line.size() || !SynChars::IsIdentStart(static_cast<unsigned char>(line[wordAt])))
         return false;
     end = wordAt;
-    while (end < line.size() && IsIdentPart(static_cast<unsigned char>(line[end])))
+    while (end < line.size() && SynChars::IsIdentPart(static_cast<unsigned char>(line[end])))
         ++end;
     word = line.substr(wordAt, end - wordAt);
     return true;
@@ -230,7 +193,7 @@ void ScanScalar(TSynLineScanner& scanner)
     if (scanner.Peek() == '#') {
         // $#array, $#{expr}, $#$ref; a lone $# is a variable of its own
         scanner.Advance();
-        if (!IsIdentStart(scanner.Peek()))
+        if (!SynChars::IsIdentStart(scanner.Peek()))
             return;
     }
     scanner.AdvanceWhile([](unsigned char c) { return c == '$'; });
@@ -239,11 +202,11 @@ void ScanScalar(TSynLineScanner& scanner)
         scanner.Advance(2);
         return;
     }
-    if (IsIdentStart(c) || (c == ':' && scanner.Peek(1) == ':')) {
-        scanner.AdvanceWhile(IsIdentPart);
+    if (SynChars::IsIdentStart(c) || (c == ':' && scanner.Peek(1) == ':')) {
+        scanner.AdvanceWhile(SynChars::IsIdentPart);
         while (scanner.Peek() == ':' && scanner.Peek(1) == ':') {
             scanner.Advance(2);
-            scanner.AdvanceWhile(IsIdentPart);
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
         }
         return;
     }
@@ -258,7 +221,7 @@ void ScanScalar(TSynLineScanner& scanner)
         if (at < line.size() && line[at] == '^')
             ++at;
         const std::size_t nameStart = at;
-        while (at < line.size() && IsIdentPart(static_cast<unsigned char>(line[at])))
+        while (at < line.size() && SynChars::IsIdentPart(static_cast<unsigned char>(line[at])))
             ++at;
         if (at > nameStart && at < line.size() && line[at] == '}')
             scanner.AdvanceTo(at + 1);
@@ -281,10 +244,10 @@ void ScanAggregate(TSynLineScanner& scanner)
         scanner.Advance();
         return;
     }
-    scanner.AdvanceWhile(IsIdentPart);
+    scanner.AdvanceWhile(SynChars::IsIdentPart);
     while (scanner.Peek() == ':' && scanner.Peek(1) == ':') {
         scanner.Advance(2);
-        scanner.AdvanceWhile(IsIdentPart);
+        scanner.AdvanceWhile(SynChars::IsIdentPart);
     }
 }
 
@@ -293,12 +256,12 @@ void ScanAggregate(TSynLineScanner& scanner)
 bool FindQuoteDelimiter(std::string_view line, std::size_t wordEnd, std::size_t& delimiterAt)
 {
     std::size_t at = wordEnd;
-    while (at < line.size() && IsBlank(static_cast<unsigned char>(line[at])))
+    while (at < line.size() && SynChars::IsBlank(static_cast<unsigned char>(line[at])))
         ++at;
     if (at >= line.size())
         return false;
     const unsigned char c = static_cast<unsigned char>(line[at]);
-    if (IsIdentPart(c) || c == ',' || c == ';' || c == ')' || c == '\\' || c < 0x20)
+    if (SynChars::IsIdentPart(c) || c == ',' || c == ';' || c == ')' || c == '\\' || c < 0x20)
         return false;
     if (c == '=' && at + 1 < line.size() && line[at + 1] == '>')
         return false; // q => 1 is a hash key
@@ -477,8 +440,8 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
 
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
-        if (IsBlank(c)) {
-            scanner.AdvanceWhile(IsBlank);
+        if (SynChars::IsBlank(c)) {
+            scanner.AdvanceWhile(SynChars::IsBlank);
             scanner.Emit(atSpace);
             continue;
         }
@@ -509,9 +472,9 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             continue;
         }
         const unsigned char next = scanner.Peek(1);
-        if ((c == '@' && (IsIdentStart(next) || next == '$' || next == ':' || next == '{' || next == '^'))
+        if ((c == '@' && (SynChars::IsIdentStart(next) || next == '$' || next == ':' || next == '{' || next == '^'))
             || (c == '%' && context.expectOperand
-                && (IsIdentStart(next) || next == '$' || next == ':' || next == '{' || next == '^' || next == '+' || next == '-'))) {
+                && (SynChars::IsIdentStart(next) || next == '$' || next == ':' || next == '{' || next == '^' || next == '+' || next == '-'))) {
             ScanAggregate(scanner);
             scanner.Emit(atVariable);
             context.expectOperand = false;
@@ -523,15 +486,15 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             context.expectOperand = false;
             continue;
         }
-        if (IsIdentStart(c)) {
-            scanner.AdvanceWhile(IsIdentPart);
+        if (SynChars::IsIdentStart(c)) {
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
             while (scanner.Peek() == ':' && scanner.Peek(1) == ':') {
                 scanner.Advance(2);
-                scanner.AdvanceWhile(IsIdentPart);
+                scanner.AdvanceWhile(SynChars::IsIdentPart);
             }
             const std::string_view word = scanner.TokenText();
             std::size_t after = scanner.Pos();
-            while (after < line.size() && IsBlank(static_cast<unsigned char>(line[after])))
+            while (after < line.size() && SynChars::IsBlank(static_cast<unsigned char>(line[after])))
                 ++after;
             const bool fatComma = line.substr(after).starts_with("=>");
             const bool hashKey = scanner.TokenStart() > 0 && line[scanner.TokenStart() - 1] == '{' && after < line.size()
@@ -547,7 +510,7 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             std::size_t delimiterAt = 0;
             if ((tag == ktQuote || tag == ktMatch || tag == ktSubstitute) && FindQuoteDelimiter(line, scanner.Pos(), delimiterAt)) {
                 TQuote quote;
-                quote.closing = ClosingOf(static_cast<unsigned char>(line[delimiterAt]));
+                quote.closing = SynChars::ClosingOf(static_cast<unsigned char>(line[delimiterAt]));
                 quote.modifiers = tag != ktQuote;
                 quote.secondPart = tag == ktSubstitute;
                 scanner.AdvanceTo(delimiterAt + 1);

@@ -17,21 +17,6 @@ enum Range : TSynRangeState {
 constexpr TSynRangeState RangeMask = 0x0F;
 constexpr int WordShift = 4;
 
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
-}
-
-bool IsIdentStart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentStart);
-}
-
-bool IsIdentPart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentPart);
-}
-
 // The length of the PHP open tag at `at`, or 0: "<?php" (any case, not
 // followed by a name character), "<?=", or a short "<?" that does not open
 // an XML declaration.
@@ -42,7 +27,7 @@ std::size_t OpenTagLength(std::string_view line, std::size_t at)
         return 0;
     if (rest.size() >= 5 && SynChars::ToLower(static_cast<unsigned char>(rest[2])) == 'p'
         && SynChars::ToLower(static_cast<unsigned char>(rest[3])) == 'h' && SynChars::ToLower(static_cast<unsigned char>(rest[4])) == 'p'
-        && (rest.size() == 5 || !IsIdentPart(static_cast<unsigned char>(rest[5]))))
+        && (rest.size() == 5 || !SynChars::IsIdentPart(static_cast<unsigned char>(rest[5]))))
         return 5;
     if (rest.size() >= 3 && rest[2] == '=')
         return 3;
@@ -59,10 +44,10 @@ bool ScanVariable(TSynLineScanner& scanner)
     std::size_t ahead = 1;
     while (scanner.Peek(ahead) == '$')
         ++ahead;
-    if (!IsIdentStart(scanner.Peek(ahead)))
+    if (!SynChars::IsIdentStart(scanner.Peek(ahead)))
         return false;
     scanner.Advance(ahead);
-    scanner.AdvanceWhile(IsIdentPart);
+    scanner.AdvanceWhile(SynChars::IsIdentPart);
     return true;
 }
 
@@ -78,7 +63,7 @@ bool ScanStringBody(TSynLineScanner& scanner, unsigned char quote, bool interpol
             scanner.Advance(2);
             continue;
         }
-        if (c == '$' && interpolate && IsIdentStart(scanner.Peek(1))) {
+        if (c == '$' && interpolate && SynChars::IsIdentStart(scanner.Peek(1))) {
             scanner.EmitPending(A::atString);
             ScanVariable(scanner);
             scanner.Emit(A::atVariable);
@@ -101,7 +86,7 @@ void ScanHeredocText(TSynLineScanner& scanner, std::size_t end, bool interpolate
             scanner.Advance(2);
             continue;
         }
-        if (c == '$' && interpolate && IsIdentStart(scanner.Peek(1))) {
+        if (c == '$' && interpolate && SynChars::IsIdentStart(scanner.Peek(1))) {
             scanner.EmitPending(A::atString);
             ScanVariable(scanner);
             scanner.Emit(A::atVariable);
@@ -199,10 +184,10 @@ TSynRangeState TSynPHPSyn::TokenizeLine(std::string_view line, TSynRangeState st
     case rsNowdoc: {
         const std::string_view word = FTerminators->Text(state >> WordShift);
         std::size_t first = 0;
-        while (first < line.size() && IsBlank(static_cast<unsigned char>(line[first])))
+        while (first < line.size() && SynChars::IsBlank(static_cast<unsigned char>(line[first])))
             ++first;
         const bool closing = !word.empty() && line.substr(first).starts_with(word)
-            && (first + word.size() == line.size() || !IsIdentPart(static_cast<unsigned char>(line[first + word.size()])));
+            && (first + word.size() == line.size() || !SynChars::IsIdentPart(static_cast<unsigned char>(line[first + word.size()])));
         if (!closing) {
             ScanHeredocText(scanner, line.size(), range == rsHeredoc);
             return word.empty() ? rsCode : state;
@@ -240,8 +225,8 @@ TSynRangeState TSynPHPSyn::TokenizeLine(std::string_view line, TSynRangeState st
 
         const unsigned char c = scanner.Peek();
         const unsigned char next = scanner.Peek(1);
-        if (IsBlank(c)) {
-            scanner.AdvanceWhile(IsBlank);
+        if (SynChars::IsBlank(c)) {
+            scanner.AdvanceWhile(SynChars::IsBlank);
             scanner.Emit(atSpace);
             continue;
         }
@@ -276,15 +261,15 @@ TSynRangeState TSynPHPSyn::TokenizeLine(std::string_view line, TSynRangeState st
         }
         if (c == '<' && scanner.StartsWith("<<<")) {
             std::size_t at = scanner.Pos() + 3;
-            while (at < line.size() && IsBlank(static_cast<unsigned char>(line[at])))
+            while (at < line.size() && SynChars::IsBlank(static_cast<unsigned char>(line[at])))
                 ++at;
             const unsigned char quote = at < line.size() ? static_cast<unsigned char>(line[at]) : 0;
             if (quote == '"' || quote == '\'')
                 ++at;
             const std::size_t wordStart = at;
-            while (at < line.size() && IsIdentPart(static_cast<unsigned char>(line[at])))
+            while (at < line.size() && SynChars::IsIdentPart(static_cast<unsigned char>(line[at])))
                 ++at;
-            const bool wordFound = at > wordStart && IsIdentStart(static_cast<unsigned char>(line[wordStart]));
+            const bool wordFound = at > wordStart && SynChars::IsIdentStart(static_cast<unsigned char>(line[wordStart]));
             const bool quoteClosed = quote != '"' && quote != '\'' ? true : (at < line.size() && static_cast<unsigned char>(line[at]) == quote);
             if (wordFound && quoteClosed) {
                 const std::uint32_t number = FTerminators->Intern(line.substr(wordStart, at - wordStart));
@@ -311,8 +296,8 @@ TSynRangeState TSynPHPSyn::TokenizeLine(std::string_view line, TSynRangeState st
             scanner.Emit(atNumber);
             continue;
         }
-        if (IsIdentStart(c)) {
-            scanner.AdvanceWhile(IsIdentPart);
+        if (SynChars::IsIdentStart(c)) {
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
             const std::size_t start = scanner.TokenStart();
             const bool member = (start >= 2 && line[start - 1] == '>' && line[start - 2] == '-')
                 || (start >= 2 && line[start - 1] == ':' && line[start - 2] == ':' && scanner.TokenText() != "class");

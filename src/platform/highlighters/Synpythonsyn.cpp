@@ -25,21 +25,6 @@ constexpr TSynRangeState MaxDepth = 15;
 
 enum KeywordTag { ktReserved = 1, ktNonReserved, ktSystem };
 
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
-}
-
-bool IsIdentStart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentStart);
-}
-
-bool IsIdentPart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentPart);
-}
-
 // r, u, b, f and the two-letter combinations Python accepts, in any case.
 bool IsStringPrefix(std::string_view word)
 {
@@ -151,8 +136,8 @@ int ScanNumber(TSynLineScanner& scanner)
         if (SynChars::ToLower(scanner.Peek()) == 'j' || (!isFloat && SynChars::ToLower(scanner.Peek()) == 'l'))
             scanner.Advance();
     }
-    if (IsIdentPart(scanner.Peek())) {
-        scanner.AdvanceWhile(IsIdentPart);
+    if (SynChars::IsIdentPart(scanner.Peek())) {
+        scanner.AdvanceWhile(SynChars::IsIdentPart);
         valid = false;
     }
     return valid ? attribute : A::atSyntaxError;
@@ -283,8 +268,8 @@ TSynRangeState TSynPythonSyn::TokenizeLine(std::string_view line, TSynRangeState
 
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
-        if (IsBlank(c)) {
-            scanner.AdvanceWhile(IsBlank);
+        if (SynChars::IsBlank(c)) {
+            scanner.AdvanceWhile(SynChars::IsBlank);
             scanner.Emit(atSpace);
             continue;
         }
@@ -298,8 +283,8 @@ TSynRangeState TSynPythonSyn::TokenizeLine(std::string_view line, TSynRangeState
 
         bool isString = c == '"' || c == '\'';
         int attribute = atIdentifier;
-        if (IsIdentStart(c)) {
-            scanner.AdvanceWhile(IsIdentPart);
+        if (SynChars::IsIdentStart(c)) {
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
             const std::string_view word = scanner.TokenText();
             const unsigned char next = scanner.Peek();
             if ((next == '"' || next == '\'') && IsStringPrefix(word)) {

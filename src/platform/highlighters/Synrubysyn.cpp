@@ -43,46 +43,9 @@ constexpr char InterpolateMark = '#';
 constexpr char PlainFlag = ' ';
 constexpr std::size_t EntryFlags = 2;
 
-bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r';
-}
-
-bool IsIdentStart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentStart);
-}
-
-bool IsIdentPart(unsigned char c)
-{
-    return SynChars::Is(SynChars::Default, c, SynChars::IdentPart);
-}
-
-unsigned char ClosingOf(unsigned char opening)
-{
-    switch (opening) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    case '<': return '>';
-    default: return opening;
-    }
-}
-
-unsigned char OpeningOf(unsigned char closing)
-{
-    switch (closing) {
-    case ')': return '(';
-    case ']': return '[';
-    case '}': return '{';
-    case '>': return '<';
-    default: return 0;
-    }
-}
-
 bool StartsWithWord(std::string_view line, std::string_view word)
 {
-    return line.starts_with(word) && (line.size() == word.size() || IsBlank(static_cast<unsigned char>(line[word.size()])));
+    return line.starts_with(word) && (line.size() == word.size() || SynChars::IsBlank(static_cast<unsigned char>(line[word.size()])));
 }
 
 // The position of the "}" that closes the interpolation whose body starts at
@@ -347,7 +310,7 @@ void TSynRubySyn::Interpolation(TSynLineScanner& scanner, std::vector<TSynToken>
 bool TSynRubySyn::ScanQuoteBody(TSynLineScanner& scanner, std::vector<TSynToken>& tokens, TQuote& quote, int nesting,
                                 TCodeContext& context) const
 {
-    const unsigned char opening = OpeningOf(quote.closing);
+    const unsigned char opening = SynChars::OpeningOf(quote.closing);
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
         if (c == '\\') {
@@ -405,8 +368,8 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
 
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
-        if (IsBlank(c)) {
-            scanner.AdvanceWhile(IsBlank);
+        if (SynChars::IsBlank(c)) {
+            scanner.AdvanceWhile(SynChars::IsBlank);
             scanner.Emit(atSpace);
             continue;
         }
@@ -417,15 +380,15 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         const unsigned char next = scanner.Peek(1);
         // "run /y/" and "list %w(a)": after a name and a blank, a literal
         // start with no blank after it is the first argument of a call.
-        const bool spacedArgument = afterIdentifier && scanner.Pos() > 0 && IsBlank(scanner.PeekBack()) && next != 0
-            && !IsBlank(next) && next != '=';
+        const bool spacedArgument = afterIdentifier && scanner.Pos() > 0 && SynChars::IsBlank(scanner.PeekBack()) && next != 0
+            && !SynChars::IsBlank(next) && next != '=';
         const bool literalAllowed = context.expectOperand || spacedArgument;
         // A guess from spacing alone must not colour the following lines:
         // it holds only when the literal closes on this line.
         const auto closesOnLine = [&](unsigned char delimiter, std::size_t from) {
             if (context.expectOperand)
                 return true;
-            const unsigned char closing = ClosingOf(delimiter);
+            const unsigned char closing = SynChars::ClosingOf(delimiter);
             if (context.missing.test(closing))
                 return false;
             if (line.find(static_cast<char>(closing), from) != std::string_view::npos)
@@ -467,11 +430,11 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 ++delimiterAt;
             }
             const unsigned char delimiter = delimiterAt < line.size() ? static_cast<unsigned char>(line[delimiterAt]) : 0;
-            if (delimiter > 0x20 && delimiter < 0x7F && !IsIdentPart(delimiter) && (kind != 0 || context.expectOperand)
+            if (delimiter > 0x20 && delimiter < 0x7F && !SynChars::IsIdentPart(delimiter) && (kind != 0 || context.expectOperand)
                 && closesOnLine(delimiter, delimiterAt + 1)) {
                 scanner.AdvanceTo(delimiterAt + 1);
                 TQuote quote;
-                quote.closing = ClosingOf(delimiter);
+                quote.closing = SynChars::ClosingOf(delimiter);
                 quote.interpolate = kind == 0 || kind == 'Q' || kind == 'W' || kind == 'I' || kind == 'r' || kind == 'x';
                 quote.modifiers = kind == 'r';
                 const TSynRangeState end = quoted(quote);
@@ -481,7 +444,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
             }
         }
         if (c == '?' && context.expectOperand && next > 0x20 && next < 0x7F
-            && (next == '\\' || !IsIdentPart(scanner.Peek(2)))) {
+            && (next == '\\' || !SynChars::IsIdentPart(scanner.Peek(2)))) {
             scanner.Advance(next == '\\' ? 3 : 2);
             scanner.Emit(atString);
             context.expectOperand = false;
@@ -503,9 +466,9 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 return lineEnd(end);
             continue;
         }
-        if (c == ':' && (IsIdentStart(next) || next == '@' || next == '$') && !IsIdentPart(scanner.PeekBack())) {
+        if (c == ':' && (SynChars::IsIdentStart(next) || next == '@' || next == '$') && !SynChars::IsIdentPart(scanner.PeekBack())) {
             scanner.Advance(2);
-            scanner.AdvanceWhile([](unsigned char b) { return IsIdentPart(b) || b == '@'; });
+            scanner.AdvanceWhile([](unsigned char b) { return SynChars::IsIdentPart(b) || b == '@'; });
             if ((scanner.Peek() == '?' || scanner.Peek() == '!' || scanner.Peek() == '=') && scanner.Peek(1) != '=')
                 scanner.Advance();
             scanner.Emit(atString);
@@ -526,9 +489,9 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                     word = line.substr(at + 1, close - at - 1);
                     end = close + 1;
                 }
-            } else if (IsIdentStart(first)) {
+            } else if (SynChars::IsIdentStart(first)) {
                 end = at;
-                while (end < line.size() && IsIdentPart(static_cast<unsigned char>(line[end])))
+                while (end < line.size() && SynChars::IsIdentPart(static_cast<unsigned char>(line[end])))
                     ++end;
                 word = line.substr(at, end - at);
             }
@@ -543,8 +506,8 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
             scanner.Advance();
             if (c == '@' && scanner.Peek() == '@')
                 scanner.Advance();
-            if (IsIdentStart(scanner.Peek()))
-                scanner.AdvanceWhile(IsIdentPart);
+            if (SynChars::IsIdentStart(scanner.Peek()))
+                scanner.AdvanceWhile(SynChars::IsIdentPart);
             else if (c == '$' && SynChars::IsDigit(scanner.Peek()))
                 scanner.AdvanceWhile(SynChars::IsDigit);
             else if (c == '$' && scanner.Peek() > 0x20 && scanner.Peek() < 0x7F)
@@ -559,8 +522,8 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
             context.expectOperand = false;
             continue;
         }
-        if (IsIdentStart(c)) {
-            scanner.AdvanceWhile(IsIdentPart);
+        if (SynChars::IsIdentStart(c)) {
+            scanner.AdvanceWhile(SynChars::IsIdentPart);
             if ((scanner.Peek() == '?' || scanner.Peek() == '!') && scanner.Peek(1) != '=')
                 scanner.Advance();
             const std::string_view word = scanner.TokenText();

@@ -3,7 +3,7 @@
 use strict;
 use warnings;
 no warnings 'once';
-use File::Spec;
+use File::Basename;
 use constant LIMIT => 0x1F;
 
 =head1 NAME
