@@ -103,7 +103,9 @@ void TSynMemo::UpdateGutterWidth()
 
 void TSynMemo::LoadFromFile(const QString& path)
 {
-    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe or device put in the file's place cannot
+    // stall the program; only regular files are read.
+    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw Exception(SystemErrorMessage(errno));
     struct stat info {};
@@ -111,6 +113,8 @@ void TSynMemo::LoadFromFile(const QString& path)
         throw Exception(SystemErrorMessage(errno));
     if (S_ISDIR(info.st_mode))
         throw Exception(SystemErrorMessage(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        throw Exception(QStringLiteral("Not a regular file"));
     if (info.st_size > MaxTextSize)
         throw Exception(QStringLiteral("The file is too large (%1 MB); files up to 2047 MB can be opened")
                             .arg(info.st_size / (1024 * 1024)));

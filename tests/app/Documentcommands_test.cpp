@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +87,13 @@ TEST_F(DocumentCommandsTest, LoadErrorIsShownInThePlainWordsOfTheSystem)
     EXPECT_FALSE(document.SynMemo1->isEnabled());
     EXPECT_EQ(document.StatusBackColor, clRed);
     EXPECT_TRUE(document.StatusBold);
+
+    // A pipe put in a file's place neither blocks the program nor loads.
+    const QString pipe = Folder.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TChildForm piped(pipe);
+    EXPECT_FALSE(piped.LoadFile(nullptr, -1));
+    EXPECT_EQ(piped.StatusText(), "File not loaded: Not a regular file");
 }
 
 TEST_F(DocumentCommandsTest, ReadOnlyFileOpensLockedAndRefusingInput)
