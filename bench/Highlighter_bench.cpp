@@ -8,6 +8,7 @@
 // Prints "FIGURE cpp_colouring_ratio_vs_builtin_lexer <ours/theirs>" (below 1:
 // ours is faster), both absolute times, and "FIGURE tokenize_mbps_<Name> <MB/s>".
 
+#include "Benchsupport.h"
 #include "platform/highlighters/Synhighlighters.h"
 #include "platform/highlighters/Synlexeradapter.h"
 
@@ -33,37 +34,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int Repeats = 3;
 constexpr std::size_t TokenizeBytes = 4 << 20;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lectorn-bench-highlighters-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
 
 // C++ source of about `bytes` bytes in the usual mix: includes and macros,
 // documentation and block comments, classes, functions with loops, strings,
@@ -174,7 +147,7 @@ int main(int argc, char** argv)
         megabytes = 10;
 
     try {
-        TemporaryFolder folder;
+        TemporaryFolder folder("highlighters");
         const std::filesystem::path file = folder.Path() / "generated.cpp";
         {
             std::ofstream out(file, std::ios::binary);

@@ -7,6 +7,8 @@
 // "FIGURE search_ratio_vs_grep_nocase <r>": the worst of the three patterns,
 // our time divided by grep's.
 
+#include "Benchsupport.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Syneditsearch.h"
 
 #include <fcntl.h>
@@ -34,53 +36,9 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 constexpr int Repeats = 3;
 constexpr const char* RareWord = "frobnicate";
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lectorn-bench-search-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : FDescriptor(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (FDescriptor >= 0)
-            close(FDescriptor);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return FDescriptor; }
-
-private:
-    int FDescriptor;
-};
 
 // xorshift: fast and the same text on every run.
 class Random {
@@ -238,9 +196,9 @@ class FileReader {
 public:
     std::string_view Read(const std::filesystem::path& path)
     {
-        FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat status {};
-        if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
+        if (file.get() < 0 || fstat(file.get(), &status) != 0)
             throw std::runtime_error("cannot open " + path.string());
         const auto size = static_cast<std::size_t>(status.st_size);
         if (size > FCapacity) {
@@ -249,7 +207,7 @@ public:
         }
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t got = read(file.Get(), FBuffer.get() + done, size - done);
+            const ssize_t got = read(file.get(), FBuffer.get() + done, size - done);
             if (got < 0)
                 throw std::runtime_error("cannot read " + path.string());
             if (got == 0)
@@ -269,15 +227,15 @@ private:
 double TimeReadIntoFreshBuffer(const std::filesystem::path& path)
 {
     const Clock::time_point start = Clock::now();
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
+    if (file.get() < 0 || fstat(file.get(), &status) != 0)
         throw std::runtime_error("cannot open " + path.string());
     const auto size = static_cast<std::size_t>(status.st_size);
     const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = read(file.Get(), buffer.get() + done, size - done);
+        const ssize_t got = read(file.get(), buffer.get() + done, size - done);
         if (got <= 0)
             throw std::runtime_error("cannot read " + path.string());
         done += static_cast<std::size_t>(got);
@@ -371,7 +329,7 @@ public:
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
-        FileDescriptor readEnd(pipeEnds[0]);
+        TFileDescriptor readEnd(pipeEnds[0]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -385,7 +343,7 @@ public:
         std::string output;
         char block[256];
         ssize_t got = 0;
-        while ((got = read(readEnd.Get(), block, sizeof block)) > 0)
+        while ((got = read(readEnd.get(), block, sizeof block)) > 0)
             output.append(block, static_cast<std::size_t>(got));
         int status = 0;
         rusage usage{};
@@ -418,7 +376,7 @@ int main(int argc, char** argv)
 {
     try {
         const std::size_t megabytes = RequestedMegabytes(argc, argv);
-        const TemporaryFolder folder;
+        const TemporaryFolder folder("search");
         const std::filesystem::path path = folder.Path() / "source.txt";
         Clock::time_point start = Clock::now();
         GenerateFile(path, megabytes << 20);

@@ -34,28 +34,6 @@ bool IsRawDelimiterChar(unsigned char c)
     return c > 0x20 && c < 0x7F && c != '(' && c != ')' && c != '\\' && c != '"';
 }
 
-// Scans the body of a quoted literal after its opening quote (or from the
-// start of a continued line) up to and including the closing quote. Returns
-// true when the literal continues on the next line (a final backslash).
-bool ScanQuotedBody(TSynLineScanner& scanner, char quote)
-{
-    while (!scanner.AtEnd()) {
-        const unsigned char c = scanner.Peek();
-        if (c == '\\') {
-            if (scanner.Pos() + 1 >= scanner.Size()) {
-                scanner.Advance();
-                return true;
-            }
-            scanner.Advance(2);
-        } else {
-            scanner.Advance();
-            if (c == static_cast<unsigned char>(quote))
-                return false;
-        }
-    }
-    return false;
-}
-
 // Looks for the end of a raw string ")delim\"" whose delimiter hashes to
 // `hash`; moves past it and returns true, or to the end of the line.
 bool ScanRawStringEnd(TSynLineScanner& scanner, std::uint32_t hash)
@@ -184,7 +162,7 @@ TSynRangeState TSynCppSyn::TokenizeLine(std::string_view line, TSynRangeState st
         return EndsWithBackslash(line) ? stateWith(rsLineComment) : stateWith(rsDefault) & ~DirectiveFlag;
     case rsString:
     case rsCharacter: {
-        const bool continued = ScanQuotedBody(scanner, range == rsString ? '"' : '\'');
+        const bool continued = SynScanQuoted(scanner, range == rsString ? '"' : '\'');
         scanner.EmitPending(plainAttribute(range == rsString ? atString : atCharacter));
         if (continued)
             return stateWith(range);
@@ -256,7 +234,7 @@ TSynRangeState TSynCppSyn::TokenizeLine(std::string_view line, TSynRangeState st
         }
         if (c == '"' || c == '\'') {
             scanner.Advance();
-            const bool continued = ScanQuotedBody(scanner, static_cast<char>(c));
+            const bool continued = SynScanQuoted(scanner, static_cast<char>(c));
             scanner.Emit(plainAttribute(c == '"' ? atString : atCharacter));
             if (continued)
                 return stateWith(c == '"' ? rsString : rsCharacter);
@@ -296,7 +274,7 @@ TSynRangeState TSynCppSyn::TokenizeLine(std::string_view line, TSynRangeState st
             }
             if ((next == '"' || next == '\'') && (word == "L" || word == "u" || word == "U" || word == "u8")) {
                 scanner.Advance();
-                const bool continued = ScanQuotedBody(scanner, static_cast<char>(next));
+                const bool continued = SynScanQuoted(scanner, static_cast<char>(next));
                 scanner.Emit(plainAttribute(next == '"' ? atString : atCharacter));
                 if (continued)
                     return stateWith(next == '"' ? rsString : rsCharacter);

@@ -71,27 +71,6 @@ struct CssState {
     }
 };
 
-// Scans a string after its opening quote; true when a final backslash
-// continues it on the next line.
-bool ScanString(TSynLineScanner& scanner, char quote)
-{
-    while (!scanner.AtEnd()) {
-        const unsigned char c = scanner.Peek();
-        if (c == '\\') {
-            if (scanner.Pos() + 1 >= scanner.Size()) {
-                scanner.Advance();
-                return true;
-            }
-            scanner.Advance(2);
-            continue;
-        }
-        scanner.Advance();
-        if (c == static_cast<unsigned char>(quote))
-            return false;
-    }
-    return false;
-}
-
 // An identifier may start with "-" only when a name follows ("-webkit-x", "--custom").
 bool StartsName(const TSynLineScanner& scanner)
 {
@@ -217,7 +196,7 @@ TSynRangeState TSynCssSyn::TokenizeLine(std::string_view line, TSynRangeState st
             return css.Pack();
         css.range = rsNone;
     } else if (css.range == rsDoubleString || css.range == rsSingleString) {
-        const bool continued = ScanString(scanner, css.range == rsDoubleString ? '"' : '\'');
+        const bool continued = SynScanQuoted(scanner, css.range == rsDoubleString ? '"' : '\'');
         scanner.Emit(atString);
         if (continued)
             return css.Pack();
@@ -243,7 +222,7 @@ TSynRangeState TSynCssSyn::TokenizeLine(std::string_view line, TSynRangeState st
         }
         if (c == '"' || c == '\'') {
             scanner.Advance();
-            const bool continued = ScanString(scanner, static_cast<char>(c));
+            const bool continued = SynScanQuoted(scanner, static_cast<char>(c));
             scanner.Emit(atString);
             if (continued) {
                 css.range = c == '"' ? rsDoubleString : rsSingleString;

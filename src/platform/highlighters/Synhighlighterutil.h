@@ -335,6 +335,29 @@ constexpr std::uint32_t SynTerminatorHash(std::string_view text, int bits)
 
 enum class TSynNumberKind { Decimal, Float, Hexadecimal, Octal, Binary };
 
+// Scans the body of a C-style quoted literal (after its opening quote, or
+// from the start of a continued line) up to and including the closing quote;
+// a backslash escapes the next byte. True when a final backslash continues
+// the literal on the next line.
+inline bool SynScanQuoted(TSynLineScanner& scanner, char quote)
+{
+    while (!scanner.AtEnd()) {
+        const unsigned char c = scanner.Peek();
+        if (c == '\\') {
+            if (scanner.Pos() + 1 >= scanner.Size()) {
+                scanner.Advance();
+                return true;
+            }
+            scanner.Advance(2);
+            continue;
+        }
+        scanner.Advance();
+        if (c == static_cast<unsigned char>(quote))
+            return false;
+    }
+    return false;
+}
+
 // Scans a number of the C family (C, C++, C#, Java, JavaScript, Python-like)
 // starting at the cursor, which stands on a digit or on a "." followed by a
 // digit: 0x/0X hexadecimal, 0b/0B binary, 0o/0O and leading-zero octal,

@@ -57,27 +57,6 @@ struct JsState {
     }
 };
 
-// Scans a quoted string after its opening quote; true when a final
-// backslash continues it on the next line.
-bool ScanString(TSynLineScanner& scanner, char quote)
-{
-    while (!scanner.AtEnd()) {
-        const unsigned char c = scanner.Peek();
-        if (c == '\\') {
-            if (scanner.Pos() + 1 >= scanner.Size()) {
-                scanner.Advance();
-                return true;
-            }
-            scanner.Advance(2);
-            continue;
-        }
-        scanner.Advance();
-        if (c == static_cast<unsigned char>(quote))
-            return false;
-    }
-    return false;
-}
-
 // Scans template text up to its closing backquote or to a "${"; the cursor
 // stops before either. False when the line ended first.
 bool ScanTemplateText(TSynLineScanner& scanner)
@@ -203,7 +182,7 @@ TSynRangeState TSynJScriptSyn::TokenizeLine(std::string_view line, TSynRangeStat
     }
     case rsDoubleString:
     case rsSingleString: {
-        const bool continued = ScanString(scanner, js.range == rsDoubleString ? '"' : '\'');
+        const bool continued = SynScanQuoted(scanner, js.range == rsDoubleString ? '"' : '\'');
         scanner.Emit(atString);
         if (continued)
             return js.Pack();
@@ -280,7 +259,7 @@ TSynRangeState TSynJScriptSyn::TokenizeLine(std::string_view line, TSynRangeStat
         }
         if (c == '"' || c == '\'') {
             scanner.Advance();
-            const bool continued = ScanString(scanner, static_cast<char>(c));
+            const bool continued = SynScanQuoted(scanner, static_cast<char>(c));
             scanner.Emit(atString);
             js.regexAllowed = false;
             if (continued) {
