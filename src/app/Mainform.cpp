@@ -281,12 +281,24 @@ void TMainForm::LoadPanelSettings()
 {
     FPanelVisible = IniFile->ReadBool(Settings, QStringLiteral("ShowFoldersFiles"), true);
     FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
-    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
-    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    ReadAutoHideDelay();
     if (FPanelVisible)
         ShowPanel();
     else
         HidePanel();
+}
+
+void TMainForm::ReadAutoHideDelay()
+{
+    // Only 1..30000 ms is a delay; anything else hides at once.
+    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
+    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+}
+
+void TMainForm::HideDocumentMenus()
+{
+    for (QAction* item : {Close1, CloseAll1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
+        item->setVisible(false);
 }
 
 void TMainForm::CreateHighlighters()
@@ -328,8 +340,7 @@ void TMainForm::UmChildChanged()
     CloseAll1->setVisible(count > 1);
     if (count > 0)
         return;
-    for (QAction* item : {Close1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
-        item->setVisible(false);
+    HideDocumentMenus();
     ShowPanel();
 }
 

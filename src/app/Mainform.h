@@ -171,6 +171,8 @@ private:
     void LoadWindowSettings();
     void LoadPanelSettings();
     void WriteFrameSettings();
+    void ReadAutoHideDelay();
+    void HideDocumentMenus();
     void InstallMouseHook();
     void RemoveMouseHook();
     bool CloseQueryDocuments();

@@ -191,8 +191,7 @@ void TMainForm::CloseAll1Click()
         delete window;
     }
     if (MDIChildCount() == 0) {
-        for (QAction* item : {Close1, CloseAll1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
-            item->setVisible(false);
+        HideDocumentMenus();
         ShowPanel();
     } else {
         CloseAll1->setVisible(MDIChildCount() > 1);
@@ -282,8 +281,7 @@ void TMainForm::Configure1Click()
     // The settings dialog writes the configuration file; what the frame takes
     // from it is re-read here.
     FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
-    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
-    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    ReadAutoHideDelay();
     FRecentFiles.SetMaxAllowed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
     FRecentFiles.SetMaxDisplayed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentDisplayed"), 10));
     PageControl1Change();

@@ -158,18 +158,19 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     ShowStatus(QStringLiteral("Loading file, please wait..."));
     MessagePanel->repaint();
     FormFileFormat = TFormFileFormat::Unknown;
+    QString failure;
     try {
         LoadEditor(highlighter);
         SynMemo1->setEnabled(true);
     } catch (const Exception& error) {
-        SynMemo1->Clear();
-        SynMemo1->setEnabled(false);
-        ShowError(QStringLiteral("File not loaded: ") + error.Message());
-        return false;
+        failure = error.Message();
     } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("Not enough memory to load the file");
+    }
+    if (!failure.isEmpty()) {
         SynMemo1->Clear();
         SynMemo1->setEnabled(false);
-        ShowError(QStringLiteral("File not loaded: Not enough memory to load the file"));
+        ShowError(QStringLiteral("File not loaded: ") + failure);
         return false;
     }
     SynMemo1->SetHighlighter(highlighter);
