@@ -1,12 +1,12 @@
 #include "Mainform.h"
 
 #include "Mousehook.h"
-#include "Syntaxsettings.h"
+#include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
-#include "platform/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synhighlighters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 TMainForm* MainForm = nullptr;
-bool ApplicationTerminating = false;
 
 namespace {
 
@@ -57,6 +56,7 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool vis
 TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(parent)
 {
     MainForm = this;
+    DocumentHost = this;
     ApplicationTerminating = false;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Lectorn"));
@@ -88,6 +88,7 @@ TMainForm::~TMainForm()
     // Documents closed from here on do not post menu updates to a frame that
     // is going away.
     MainForm = nullptr;
+    DocumentHost = nullptr;
     ApplicationTerminating = true;
     delete MDIClient;
     MDIClient = nullptr;
@@ -332,6 +333,12 @@ void TMainForm::RemoveMouseHook()
 void TMainForm::PostChildChanged()
 {
     QMetaObject::invokeMethod(this, &TMainForm::UmChildChanged, Qt::QueuedConnection);
+}
+
+void TMainForm::DocumentModified()
+{
+    Save1->setVisible(true);
+    SaveAs1->setVisible(true);
 }
 
 void TMainForm::UmChildChanged()

@@ -4,6 +4,7 @@
 #include "config/Favoritefiles.h"
 #include "config/Previousfiles.h"
 #include "config/Recentfiles.h"
+#include "documents/Documenthost.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -32,7 +33,7 @@ class TSynCustomHighlighter;
 // the left, the documents (MDI children) on the right above the dock site for
 // the search results, and the menus. It owns the configuration file object,
 // the persisted lists and the highlighters that all documents share.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TDocumentHost {
     Q_OBJECT
 public:
     // `iniPath`: the configuration file (see ConfigFilePath).
@@ -102,10 +103,10 @@ public:
 
     // The form highlighter, whose files load and save through the form
     // conversion; null when the table has none.
-    TSynCustomHighlighter* Dfm() const;
+    TSynCustomHighlighter* Dfm() const override;
     // The highlighter for a file by its extension; several candidates let the
     // user choose. Null means plain text.
-    TSynCustomHighlighter* PickHighlighter(const QString& FileName);
+    TSynCustomHighlighter* PickHighlighter(const QString& FileName) override;
     int FilterIndexOf(const TChildForm* document) const;
     // The Open and Save dialogs' filter, built once at start.
     QString DialogFilter;
@@ -115,7 +116,9 @@ public:
 
     // --- Operations other windows call ---
     void OpenFile(const QString& FileName, qint64 Position = -1);
-    void PostChildChanged();
+    void PostChildChanged() override;
+    void DocumentModified() override;
+    bool IsFindDialogShown() const override { return FindDialogShown; }
     void ShowPanel();
     void HidePanel();
 
@@ -190,5 +193,3 @@ private:
 
 // The frame, from its construction to its destruction; null otherwise.
 extern TMainForm* MainForm;
-// Set while the program ends, so closing documents do not update the menus.
-extern bool ApplicationTerminating;

@@ -4,14 +4,14 @@
 #include "Mainform.h"
 
 #include "Mousehook.h"
-#include "Syntaxsettings.h"
+#include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
 #include "documents/Syntaxchoiceform.h"
 #include "platform/Exception.h"
 #include "platform/Inifile.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 
 #include <QAction>
 #include <QApplication>

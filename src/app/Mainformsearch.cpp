@@ -1,9 +1,9 @@
 // Find and Find Next in the active document.
-#include "Finddialog.h"
+#include "platform/Finddialog.h"
 #include "Mainform.h"
 #include "documents/Childform.h"
 #include "platform/Inifile.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "Filewatcher.h"
 #include "Statusmessagepanel.h"
-#include "app/Mainform.h"
+#include "Documenthost.h"
 #include "config/Utilwidgets.h"
 #include "platform/Exception.h"
-#include "platform/Synmemo.h"
-#include "platform/highlighters/Synhighlighter.h"
+#include "editor/Synmemo.h"
+#include "editor/highlighters/Synhighlighter.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -72,8 +72,8 @@ TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), 
 TChildForm::~TChildForm()
 {
     UnregisterChangeNotify();
-    if (!ApplicationTerminating && MainForm)
-        MainForm->PostChildChanged();
+    if (!ApplicationTerminating && DocumentHost)
+        DocumentHost->PostChildChanged();
 }
 
 void TChildForm::CreateStatusBar()
@@ -137,7 +137,7 @@ void TChildForm::CreatePopupMenu()
 
 void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
 {
-    if (MainForm && highlighter && highlighter == MainForm->Dfm()) {
+    if (DocumentHost && highlighter && highlighter == DocumentHost->Dfm()) {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
             throw Exception(file.errorString());
@@ -256,10 +256,8 @@ void TChildForm::SynMemo1StatusChange(int changes)
         ShowStatus(QString());
         UpdateCaretPanels();
     }
-    if ((changes & scModified) && MainForm) {
-        MainForm->Save1->setVisible(true);
-        MainForm->SaveAs1->setVisible(true);
-    }
+    if ((changes & scModified) && DocumentHost)
+        DocumentHost->DocumentModified();
     if (changes & scReadOnly) {
         const bool readOnly = SynMemo1->ReadOnly();
         ReadOnly1->setChecked(readOnly);

@@ -5,11 +5,11 @@
 
 #include "Filewatcher.h"
 #include "Statusmessagepanel.h"
-#include "app/Mainform.h"
+#include "Documenthost.h"
 #include "platform/Exception.h"
 #include "platform/Formconvert.h"
 #include "platform/Safewrite.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +118,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     MessagePanel->repaint();
     UnregisterChangeNotify();
 
-    const bool formFile = MainForm && SynMemo1->Highlighter() && SynMemo1->Highlighter() == MainForm->Dfm();
+    const bool formFile = DocumentHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == DocumentHost->Dfm();
     QString failure;
     try {
         const QByteArray text = SynMemo1->GetBytes();
@@ -154,8 +154,8 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
         const QString oldFileName = FileName;
         FileName = path;
         setWindowTitle(path);
-        if (MainForm && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
-            SynMemo1->SetHighlighter(MainForm->PickHighlighter(path));
+        if (DocumentHost && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
+            SynMemo1->SetHighlighter(DocumentHost->PickHighlighter(path));
     }
 
     RegisterChangeNotify();

@@ -2,9 +2,9 @@
 #include "Childform.h"
 
 #include "Linenumberform.h"
-#include "app/Finddialog.h"
-#include "app/Mainform.h"
-#include "platform/Synmemo.h"
+#include "platform/Finddialog.h"
+#include "Documenthost.h"
+#include "editor/Synmemo.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -55,7 +55,7 @@ void TChildForm::FindInDocument(const QString& Text, int Options)
         SynMemo1->SetBlockEnd(droppedBlock->second);
     }
     ShowError(NoMoreMatches);
-    if (MainForm && MainForm->FindDialogShown) {
+    if (DocumentHost && DocumentHost->IsFindDialogShown()) {
         const QPointer<TChildForm> self(this);
         ShowMessage(window(), NoMoreMatches);
         // The box runs its own event loop; the document may be gone after it.

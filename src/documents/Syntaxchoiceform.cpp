@@ -1,7 +1,7 @@
 #include "Syntaxchoiceform.h"
 
-#include "app/Syntaxsettings.h"
-#include "platform/highlighters/Synhighlighter.h"
+#include "config/Syntaxsettings.h"
+#include "editor/highlighters/Synhighlighter.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -1,5 +1,5 @@
 #include "documents/Childform.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 

@@ -1,7 +1,7 @@
-#include "app/Finddialog.h"
+#include "platform/Finddialog.h"
 #include "documents/Childform.h"
 #include "platform/Colors.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 

@@ -1,7 +1,7 @@
 #include "documents/Childform.h"
 #include "documents/Linenumberform.h"
 #include "platform/Exception.h"
-#include "platform/Synmemo.h"
+#include "editor/Synmemo.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"

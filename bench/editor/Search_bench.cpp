@@ -9,7 +9,7 @@
 
 #include "Benchsupport.h"
 #include "platform/Filedescriptor.h"
-#include "platform/Syneditsearch.h"
+#include "editor/Syneditsearch.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,7 +1,7 @@
-#include "platform/highlighters/Synperlsyn.h"
-#include "platform/highlighters/Synphpsyn.h"
-#include "platform/highlighters/Synrubysyn.h"
-#include "platform/highlighters/Synterminatortable.h"
+#include "editor/highlighters/Synperlsyn.h"
+#include "editor/highlighters/Synphpsyn.h"
+#include "editor/highlighters/Synrubysyn.h"
+#include "editor/highlighters/Synterminatortable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Colors.h"
-#include "platform/Textmodel.h"
+#include "editor/Textmodel.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Syneditsearch.h"
+#include "editor/Syneditsearch.h"
 
 #include <emmintrin.h>
 

@@ -9,8 +9,8 @@
 // ours is faster), both absolute times, and "FIGURE tokenize_mbps_<Name> <MB/s>".
 
 #include "Benchsupport.h"
-#include "platform/highlighters/Synhighlighters.h"
-#include "platform/highlighters/Synlexeradapter.h"
+#include "editor/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synlexeradapter.h"
 
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>

@@ -1,6 +1,6 @@
-#include "app/Syntaxsettings.h"
+#include "config/Syntaxsettings.h"
 #include "platform/Inifile.h"
-#include "platform/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synhighlighters.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/Inifile.h"
 #include "platform/Stringlists.h"
 #include "platform/Textscan.h"
-#include "platform/highlighters/Synhighlighter.h"
+#include "editor/highlighters/Synhighlighter.h"
 
 QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters)
 {

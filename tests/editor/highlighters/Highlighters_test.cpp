@@ -1,4 +1,4 @@
-#include "platform/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synhighlighters.h"
 
 #include <gtest/gtest.h>
 

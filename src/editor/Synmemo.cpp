@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Filedescriptor.h"
-#include "platform/highlighters/Synlexeradapter.h"
+#include "editor/highlighters/Synlexeradapter.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -8,7 +8,7 @@
 //   input is tokenised a second time from a state taken from its first bytes
 //   (an editor may hold line states a highlighter did not make);
 // - tokenising finishes: libFuzzer's -timeout reports a line that loops.
-#include "platform/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synhighlighters.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "platform/highlighters/Syncppsyn.h"
-#include "platform/highlighters/Synlexeradapter.h"
+#include "editor/highlighters/Syncppsyn.h"
+#include "editor/highlighters/Synlexeradapter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/highlighters/Synxmlsyn.h"
+#include "editor/highlighters/Synxmlsyn.h"
 
 #include <gtest/gtest.h>
 
