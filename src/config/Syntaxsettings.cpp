@@ -28,6 +28,48 @@ QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustom
     return dialogFilter + QStringLiteral("All Files (*.*)|*.*");
 }
 
+void SaveSyntaxSettings(TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters)
+{
+    TIniFile::Batch batch(iniFile);
+    for (const TSynCustomHighlighter* highlighter : highlighters) {
+        const QString section = QStringLiteral("SYNTAX:") + highlighter->Name();
+        iniFile.EraseSection(section);
+        iniFile.WriteBool(section, QStringLiteral("Enabled"), highlighter->Enabled());
+        iniFile.WriteString(section, QStringLiteral("Filter"), highlighter->DefaultFilter());
+        for (int n = 1; n <= highlighter->GetAttribCount(); ++n) {
+            const TSynHighlighterAttributes* attribute = highlighter->GetAttribute(n - 1);
+            iniFile.WriteString(section, QStringLiteral("Attr%1").arg(n),
+                                QStringLiteral("%1,%2,%3")
+                                    .arg(attribute->Background())
+                                    .arg(attribute->Foreground())
+                                    .arg(attribute->GetStyleFromInt()));
+        }
+    }
+}
+
+QString DescriptionOfFilter(const QString& filter)
+{
+    QString description = filter.left(filter.indexOf(u'|'));
+    description = description.left(description.indexOf(u'('));
+    return description.trimmed();
+}
+
+QString PatternsOfFilter(const QString& filter)
+{
+    const qsizetype bar = filter.indexOf(u'|');
+    return bar < 0 ? filter : filter.mid(bar + 1);
+}
+
+QString ComposeFilter(const QString& name, const QString& patterns)
+{
+    const QString trimmed = name.trimmed();
+    QString filter = QStringLiteral("%1 (%2)|%2").arg(trimmed, patterns);
+    if (filter.size() <= TIniFile::MaxValueLength)
+        return filter;
+    filter = trimmed + u'|' + patterns;
+    return filter.size() <= TIniFile::MaxValueLength ? filter : QString();
+}
+
 bool FilterMatches(const TSynCustomHighlighter& highlighter, const QString& pattern)
 {
     const QString& filter = highlighter.DefaultFilter();

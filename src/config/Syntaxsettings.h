@@ -17,6 +17,24 @@ class TSynCustomHighlighter;
 // "All Files (*.*)|*.*".
 QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters);
 
+// Rewrites every highlighter's section in table order: the section is erased,
+// then "Enabled", "Filter" and "Attr1".."AttrN" are written (colours and style
+// as decimal integers). Throws Exception when the file cannot be written.
+void SaveSyntaxSettings(TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters);
+
+// The parts of a filter "Description (patterns)|patterns": the description is
+// the text before the first "|" and before its first "(", trimmed; the
+// patterns are what follows the first "|", or the whole filter without one.
+QString DescriptionOfFilter(const QString& filter);
+QString PatternsOfFilter(const QString& filter);
+
+// The filter for a name and its ";"-separated patterns,
+// "Name (patterns)|patterns" with the name trimmed. When that is longer than
+// the configuration file can hand back whole, the repeated patterns are left
+// out of the description ("Name|patterns"); empty text when even that is too
+// long.
+QString ComposeFilter(const QString& name, const QString& patterns);
+
 // Whether the highlighter's filter lists `pattern` ("*.CPP"): the patterns
 // after the first "|" split as comma text at ";" and ",", compared ignoring
 // case, without wildcard matching. A filter without "|" matches nothing.

@@ -3,10 +3,23 @@
 #include "Utilfunctions.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTreeWidgetItem>
 
 namespace {
 int WaitCursorCount = 0;
+}
+
+void ShowMessage(QWidget* fallbackParent, const QString& text)
+{
+    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : fallbackParent;
+    QMessageBox::information(parent, QApplication::applicationName(), text);
+}
+
+void NameControl(QWidget* control, const char* objectName, const QString& accessibleName)
+{
+    control->setObjectName(QString::fromLatin1(objectName));
+    control->setAccessibleName(accessibleName);
 }
 
 TWaitCursor::TWaitCursor()

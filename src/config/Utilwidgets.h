@@ -3,6 +3,15 @@
 #include <QString>
 
 class QTreeWidgetItem;
+class QWidget;
+
+// The class library's ShowMessage: an information box titled with the
+// program's name, over the active window (or `fallbackParent` when none is).
+void ShowMessage(QWidget* fallbackParent, const QString& text);
+
+// Gives a control the name tests find it by and the name a screen reader
+// speaks for it.
+void NameControl(QWidget* control, const char* objectName, const QString& accessibleName);
 
 // Shows the hourglass for the whole program while at least one TWaitCursor
 // lives; nested ones keep it until the outermost ends.

@@ -2,12 +2,11 @@
 #include "Childform.h"
 
 #include "Linenumberform.h"
+#include "config/Utilwidgets.h"
 #include "platform/Finddialog.h"
 #include "Documenthost.h"
 #include "editor/Synmemo.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include <optional>
@@ -27,12 +26,6 @@ int EditorSearchOptions(int findOptions)
     if (findOptions & frWholeWord)
         options |= ssoWholeWord;
     return options;
-}
-
-void ShowMessage(QWidget* fallbackParent, const QString& text)
-{
-    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : fallbackParent;
-    QMessageBox::information(parent, QApplication::applicationName(), text);
 }
 
 } // namespace

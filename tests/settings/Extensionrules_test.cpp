@@ -1,0 +1,75 @@
+#include "settings/Extensionrules.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EntryCase {
+    const char* typed;
+    const char* extension;
+    const char* pattern;
+};
+
+class EntryOfTypedText : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryOfTypedText, GivesTheListsEntry)
+{
+    EXPECT_EQ(ExtensionOfEntry(GetParam().typed), GetParam().extension);
+    EXPECT_EQ(NormalizePattern(GetParam().typed), GetParam().pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryOfTypedText,
+    ::testing::Values(EntryCase{"cpp", "cpp", "*.cpp"}, EntryCase{".cpp", "cpp", "*.cpp"},
+                      EntryCase{"*.cpp", "cpp", "*.cpp"}, EntryCase{"x.tar.gz", "tar.gz", "*.tar.gz"},
+                      EntryCase{"Makefile*", "Makefile*", ".Makefile*"}, EntryCase{"*", "*", ".*"},
+                      EntryCase{"cpp.", "", "*."}, EntryCase{"", "", "*."}));
+
+TEST(EntryRules, AddAndReplaceFollowTheListIgnoringCase)
+{
+    const QStringList items{"*.cpp", "*.h"};
+    EXPECT_FALSE(CanAddEntry(items, ""));
+    EXPECT_FALSE(CanAddEntry(items, "*.CPP"));
+    EXPECT_TRUE(CanAddEntry(items, "*.hpp"));
+    EXPECT_TRUE(CanAddEntry({}, "x"));
+
+    EXPECT_FALSE(CanReplaceEntry(items, -1, "*.hpp"));
+    EXPECT_FALSE(CanReplaceEntry(items, 2, "*.hpp"));
+    EXPECT_FALSE(CanReplaceEntry(items, 0, "*.Cpp"));
+    EXPECT_FALSE(CanReplaceEntry(items, 0, "*.H"));
+    EXPECT_TRUE(CanReplaceEntry(items, 1, "*.hpp"));
+}
+
+TEST(EntryRules, SeparatorsCannotStandInsideAPattern)
+{
+    EXPECT_TRUE(IsStorablePattern("*.a b"));
+    EXPECT_FALSE(IsStorablePattern("*.a;*.b"));
+    EXPECT_FALSE(IsStorablePattern("C|*.c"));
+}
+
+struct PatternsCase {
+    const char* name;
+    const char* patterns;
+    QStringList items;
+    const char* written;
+};
+
+class PatternsText : public ::testing::TestWithParam<PatternsCase> {};
+
+TEST_P(PatternsText, SplitsAndJoins)
+{
+    EXPECT_EQ(PatternsToList(GetParam().patterns), GetParam().items);
+    EXPECT_EQ(ListToPatterns(GetParam().items), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatternsText,
+    ::testing::Values(
+        PatternsCase{"Plain", "*.c;*.cpp;*.h;*.hpp", {"*.c", "*.cpp", "*.h", "*.hpp"}, "*.c;*.cpp;*.h;*.hpp"},
+        PatternsCase{"CommasAndBlanks", "*.a,*.b *.c", {"*.a", "*.b", "*.c"}, "*.a;*.b;*.c"},
+        PatternsCase{"QuotedBlank", "\"*.my file\";*.x", {"*.my file", "*.x"}, "\"*.my file\";*.x"},
+        PatternsCase{"Empty", "", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
