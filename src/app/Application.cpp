@@ -6,12 +6,14 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+bool SignalledExit = false;
 
 void OnTerminationSignal(int)
 {
@@ -21,7 +23,11 @@ void OnTerminationSignal(int)
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -37,7 +43,16 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 void TApplication::ShowException(const QString& message)
 {
+    if (SignalledExit) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QApplication::applicationName()), qPrintable(message));
+        return;
+    }
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+}
+
+bool ExitRequestedBySignal()
+{
+    return SignalledExit;
 }
 
 void InstallTerminationSignals(QObject* owner, std::function<void()> closeFrame)
@@ -49,6 +64,7 @@ void InstallTerminationSignals(QObject* owner, std::function<void()> closeFrame)
         char drained[64];
         while (::read(SignalPipe[0], drained, sizeof drained) > 0) {
         }
+        SignalledExit = true;
         closeFrame();
     });
     struct sigaction action {};

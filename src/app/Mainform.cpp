@@ -1,8 +1,10 @@
 #include "Mainform.h"
 
+#include "Application.h"
 #include "Mousehook.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
+#include "platform/Exception.h"
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
@@ -24,6 +26,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 TMainForm* MainForm = nullptr;
 
@@ -443,10 +447,24 @@ bool TMainForm::CloseQueryDocuments()
 void TMainForm::FormClose()
 {
     RemoveMouseHook();
-    WriteFrameSettings();
-    IniFile->UpdateFile();
-    FRecentFiles.Save();
-    FPreviousFiles.Save();
+    // A failed write ends the exit with the error box. When a signal ends the
+    // program nobody may be there to answer a box: each failure goes to
+    // standard error and the other lists are still saved.
+    const auto store = [](const std::function<void()>& write) {
+        if (!ExitRequestedBySignal()) {
+            write();
+            return;
+        }
+        try {
+            write();
+        } catch (const Exception& error) {
+            TApplication::ShowException(error.Message());
+        }
+    };
+    store([this] { WriteFrameSettings(); });
+    store([this] { IniFile->UpdateFile(); });
+    store([this] { FRecentFiles.Save(); });
+    store([this] { FPreviousFiles.Save(); });
     showMinimized();
 }
 

@@ -8,13 +8,9 @@ TConfigBase::~TConfigBase() = default;
 
 void TConfigBase::SaveStrings(const QStringList& values)
 {
-    {
-        // One replacement of the file for the whole list, not one per entry.
-        TIniFile::Batch batch(*IniFile);
-        IniFile->EraseSection(Section);
-        for (qsizetype i = 0; i < values.size(); ++i)
-            IniFile->WriteString(Section, QString::number(i + 1), values[i]);
-    }
+    // The section erased and written anew as keys "1".."N", in one
+    // replacement of the file for the whole list.
+    IniFile->WriteSectionValues(Section, values);
     IniFile->UpdateFile();
 }
 

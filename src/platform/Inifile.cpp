@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Filedescriptor.h"
+#include "Safewrite.h"
 
 #include <QFileInfo>
 
@@ -48,7 +49,8 @@ bool SectionHeader(const QByteArray& line, QByteArray& name)
     return true;
 }
 
-// "key=value" gives true with the trimmed key and value.
+// "key=value" gives true with the trimmed key and value; a value that stands
+// between a matched pair of double quotes is the text between them.
 bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
 {
     const qsizetype equals = line.indexOf('=');
@@ -56,6 +58,8 @@ bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
         return false;
     key = TrimBlanks(QByteArrayView(line).first(equals));
     value = TrimBlanks(QByteArrayView(line).sliced(equals + 1));
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.sliced(1, value.size() - 2);
     return !key.isEmpty();
 }
 
@@ -63,14 +67,20 @@ QString Folded(const QString& text) { return text.toCaseFolded(); }
 QString KeyId(const QString& section, const QString& key) { return Folded(section) + u'\n' + Folded(key); }
 
 // A value must stay on its one line: a line break in it would add lines or
-// sections to the file.
+// sections to the file. One that begins or ends with a blank or a double
+// quote goes between double quotes, so that reading gives it back exactly.
 QByteArray ValueBytes(const QString& value)
 {
     QByteArray bytes = value.toUtf8();
     bytes.replace('\r', ' ');
     bytes.replace('\n', ' ');
+    auto edge = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
+    if (!bytes.isEmpty() && (edge(bytes.front()) || edge(bytes.back())))
+        bytes = '"' + bytes + '"';
     return bytes;
 }
+
+const QByteArray ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool ParseInteger(QString text, int& result)
 {
@@ -154,7 +164,8 @@ bool WriteAll(int descriptor, const QByteArray& content)
 bool ReadWholeFile(const QString& path, qint64 limit, QByteArray& content, bool& missing)
 {
     missing = false;
-    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Never blocks on a pipe, which then fails the regular-file check below.
+    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         missing = errno == ENOENT;
         return false;
@@ -221,11 +232,9 @@ void TIniFile::Document::Index()
             if (firstOfItsName)
                 sectionLines.insert(section, i);
         } else if (firstOfItsName && KeyLine(lines[i], key, value)) {
-        {
             const QString id = section + u'\n' + Folded(Decode(key));
             if (!keyLines.contains(id))
                 keyLines.insert(id, i);
-        }
         }
     }
 }
@@ -233,9 +242,15 @@ void TIniFile::Document::Index()
 TIniFile::Document TIniFile::Parse(const QByteArray& content)
 {
     Document document;
-    document.lines = content.split('\n');
+    document.byteOrderMark = content.startsWith(ByteOrderMark);
+    document.lines = QByteArrayView(content).sliced(document.byteOrderMark ? ByteOrderMark.size() : 0).toByteArray().split('\n');
     document.Index();
     return document;
+}
+
+QByteArray TIniFile::Document::Content() const
+{
+    return (byteOrderMark ? ByteOrderMark : QByteArray()) + lines.join('\n');
 }
 
 const TIniFile::Document& TIniFile::Current() const
@@ -321,7 +336,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             const QByteArray replacement = line + (document.lines[existing].endsWith('\r') ? "\r" : "");
             if (document.lines[existing] == replacement)
                 return false;
-            document.lines[existing] = replacement;
+            document.lines[existing] = replacement; // no line moves: the index holds
             return true;
         }
         // A file that ends with a line end splits into a last empty line; new
@@ -333,6 +348,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             const int end = static_cast<int>(document.lines.size()) - 1;
             document.lines.insert(end, section.toUtf8().prepend('[') + ']' + ending);
             document.lines.insert(end + 1, line + ending);
+            document.Index();
             return true;
         }
         // After the section's last non-blank line, so blank lines that separate
@@ -346,6 +362,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
                 insertAt = i + 1;
         }
         document.lines.insert(insertAt, line + ending);
+        document.Index();
         return true;
     });
 }
@@ -366,47 +383,80 @@ void TIniFile::DeleteKey(const QString& section, const QString& key)
         const QString wantedSection = Folded(section);
         const QString wantedKey = Folded(key);
         bool inSection = false;
-        bool changed = false;
         QByteArray name, keyName, value;
-        for (int i = 0; i < document.lines.size(); ++i) {
-            if (SectionHeader(document.lines[i], name)) {
+        const qsizetype before = document.lines.size();
+        document.lines.removeIf([&](const QByteArray& line) {
+            if (SectionHeader(line, name)) {
                 inSection = Folded(Decode(name)) == wantedSection;
-            } else if (inSection && KeyLine(document.lines[i], keyName, value) && Folded(Decode(keyName)) == wantedKey) {
-                document.lines.removeAt(i--);
-                changed = true;
+                return false;
             }
-        }
-        return changed;
+            return inSection && KeyLine(line, keyName, value) && Folded(Decode(keyName)) == wantedKey;
+        });
+        if (document.lines.size() == before)
+            return false;
+        document.Index();
+        return true;
     });
 }
 
 void TIniFile::EraseSection(const QString& section)
 {
     Modify([=](Document& document) {
-        const QString wanted = Folded(section);
-        bool inSection = false;
-        bool changed = false;
-        QByteArray name;
-        for (int i = 0; i < document.lines.size(); ++i) {
-            if (SectionHeader(document.lines[i], name))
-                inSection = Folded(Decode(name)) == wanted;
-            // The last element stands for the file's final line end.
-            if (inSection && i + 1 < document.lines.size()) {
-                document.lines.removeAt(i--);
-                changed = true;
-            }
+        if (!document.sectionLines.contains(Folded(section)))
+            return false;
+        EraseSectionLines(document, section);
+        document.Index();
+        return true;
+    });
+}
+
+void TIniFile::EraseSectionLines(Document& document, const QString& section)
+{
+    const QString wanted = Folded(section);
+    bool inSection = false;
+    QByteArray name;
+    const qsizetype last = document.lines.size() - 1;
+    qsizetype index = -1;
+    // The last element stands for the file's final line end.
+    document.lines.removeIf([&](const QByteArray& line) {
+        ++index;
+        if (SectionHeader(line, name))
+            inSection = Folded(Decode(name)) == wanted;
+        return inSection && index < last;
+    });
+    if (document.lines.size() == 1 && document.lines.first().isEmpty())
+        document.lines.clear();
+}
+
+void TIniFile::WriteSectionValues(const QString& section, const QStringList& values)
+{
+    Modify([=](Document& document) {
+        const bool existed = document.sectionLines.contains(Folded(section));
+        if (!existed && values.isEmpty())
+            return false;
+        EraseSectionLines(document, section);
+        if (!values.isEmpty()) {
+            const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
+            const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
+            // A file that ends with a line end splits into a last empty
+            // line; the section goes in front of it.
+            if (!document.lines.isEmpty() && document.lines.last().isEmpty())
+                document.lines.removeLast();
+            document.lines.reserve(document.lines.size() + values.size() + 2);
+            document.lines << section.toUtf8().prepend('[') + ']' + ending;
+            for (qsizetype i = 0; i < values.size(); ++i)
+                document.lines << QByteArray::number(i + 1) + '=' + ValueBytes(values[i]) + ending;
+            document.lines << QByteArray();
         }
-        if (changed && document.lines.size() == 1 && document.lines.first().isEmpty())
-            document.lines.clear();
-        return changed;
+        document.Index();
+        return true;
     });
 }
 
 void TIniFile::UpdateFile()
 {
-    TFileDescriptor file(::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC));
-    if (file.get() >= 0)
-        ::fsync(file.get());
+    // Every write is already on the disk: the file is synced before it
+    // replaces the old one.
 }
 
 TIniFile::Document TIniFile::ReadForWrite(const QString& path) const
@@ -420,9 +470,13 @@ TIniFile::Document TIniFile::ReadForWrite(const QString& path) const
 
 QString TIniFile::WriteTarget() const
 {
-    // Write through a symbolic link to the file it names, keeping the link.
-    const QFileInfo info(FFileName);
-    return info.isSymLink() ? info.symLinkTarget() : FFileName;
+    // Write through symbolic links (a chain of them) to the file they name,
+    // keeping the links.
+    try {
+        return ResolveSymbolicLinks(FFileName);
+    } catch (const Exception&) {
+        FailWrite(); // a loop of links
+    }
 }
 
 void TIniFile::Modify(std::function<bool(Document&)> change)
@@ -430,19 +484,15 @@ void TIniFile::Modify(std::function<bool(Document&)> change)
     if (FBatchDepth > 0) {
         if (FBatchFailed)
             FailWrite();
-        if (change(FCache)) {
-            FCache.Index();
+        if (change(FCache))
             FBatchChanges.push_back(change);
-        }
         return;
     }
     const QString target = WriteTarget();
     FolderLock lock(QFileInfo(target).absolutePath());
     Document document = ReadForWrite(target);
-    if (change(document)) {
-        Replace(target, document.lines.join('\n'));
-        document.Index();
-    }
+    if (change(document))
+        Replace(target, document.Content());
     FCache = std::move(document);
     FCacheStamp = StampOf(FFileName);
     FCacheValid = true;
@@ -455,6 +505,8 @@ TIniFile::Batch::Batch(TIniFile& iniFile) : FIniFile(iniFile)
     FIniFile.FBatchChanges.clear();
     FIniFile.FBatchFailed = false;
     try {
+        // Taken before the read: a change in between shows as a changed file.
+        FIniFile.FBatchStamp = StampOf(FIniFile.WriteTarget());
         FIniFile.FCache = FIniFile.ReadForWrite(FIniFile.WriteTarget());
     } catch (const Exception&) {
         // Reported by the first write of the batch, as without a batch.
@@ -479,40 +531,38 @@ void TIniFile::EndBatch()
     // what it wrote is dropped rather than half applied.
     if (std::uncaught_exceptions() > 0)
         return;
-    // The edits are replayed on the file as it is now, so keys that another
-    // program wrote since the batch began are kept.
-    Modify([changes](Document& document) {
-        bool changed = false;
-        for (const auto& change : changes) {
-            if (change(document)) {
-                document.Index();
-                changed = true;
-            }
-        }
-        return changed;
-    });
+    const QString target = WriteTarget();
+    FolderLock lock(QFileInfo(target).absolutePath());
+    // Unchanged since the batch read it: what the batch built is written as it
+    // is, one read and one write for the whole batch.
+    if (StampOf(target) == FBatchStamp) {
+        Replace(target, FCache.Content());
+        FCacheStamp = StampOf(FFileName);
+        FCacheValid = true;
+        return;
+    }
+    // Otherwise the edits are replayed on the file as it is now, so keys that
+    // another program wrote since the batch began are kept.
+    Document document = ReadForWrite(target);
+    bool changed = false;
+    for (const auto& change : changes)
+        changed = change(document) || changed;
+    if (changed)
+        Replace(target, document.Content());
+    FCache = std::move(document);
+    FCacheStamp = StampOf(FFileName);
+    FCacheValid = true;
 }
 
 void TIniFile::Replace(const QString& path, const QByteArray& content) const
 {
-    const QFileInfo info(path);
-    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    TFileDescriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (temporary.get() < 0)
+    // A file the user may not write is not replaced behind its back either.
+    const QByteArray name = QFile::encodeName(path);
+    if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
         FailWrite();
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const bool written = ::fchmod(temporary.get(), mode) == 0 && WriteAll(temporary.get(), content)
-        && ::close(temporary.release()) == 0;
-    if (!written || ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(pattern.constData());
+    try {
+        WriteFileSafely(path, content);
+    } catch (const Exception&) {
         FailWrite();
     }
 }

@@ -13,17 +13,23 @@
 
 // The configuration file: plain INI text with "[Section]" lines and
 // "Key=Value" lines. Section and key names are compared without letter case;
-// values are stored raw and read up to 2047 characters, with the blanks around
-// them trimmed. Integers read as decimal or, after "0x", "0X" or "$", as
-// hexadecimal; booleans are written "1"/"0" and read as integers.
+// values are read up to 2047 characters, with the blanks around them trimmed
+// and, when they then stand between a matched pair of double quotes, without
+// those; a value that begins or ends with a blank or a double quote is written
+// between double quotes, so every value reads back exactly. Integers read as
+// decimal or, after "0x", "0X" or "$", as hexadecimal; booleans are written
+// "1"/"0" and read as integers. A UTF-8 byte-order mark before the first line
+// is skipped when reading and kept when writing.
 //
 // Every write re-reads the file, applies the change and replaces the file
-// atomically (temporary file in the same folder, then rename), so two programs
-// sharing the file keep each other's keys and a crash never leaves half a file.
-// Lines the program does not understand (text before the first section, lines
-// without "=", bytes that are not UTF-8) are kept byte for byte. A file that is
-// missing, unreadable or larger than MaxFileSize reads as empty; a write that
-// cannot be done throws Exception("Unable to write to <path>").
+// safely (WriteFileSafely: synced temporary file renamed over it, through any
+// chain of symbolic links), so two programs sharing the file keep each other's
+// keys and a crash never leaves half a file. Lines the program does not
+// understand (text before the first section, lines without "=", bytes that are
+// not UTF-8) are kept byte for byte. A file that is missing, unreadable, not a
+// regular file (a pipe, a device) or larger than MaxFileSize reads as empty; a
+// write that cannot be done, or to a file the user may not write, throws
+// Exception("Unable to write to <path>").
 class TIniFile {
 public:
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
@@ -47,6 +53,10 @@ public:
     void WriteBool(const QString& section, const QString& key, bool value);
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
+    // EraseSection, then the values as keys "1".."N" of a new section at the
+    // end of the file (none for an empty list): a numbered list, saved in one
+    // change of the file.
+    void WriteSectionValues(const QString& section, const QStringList& values);
     // Forces what was written onto the disk.
     void UpdateFile();
 
@@ -83,7 +93,11 @@ private:
         QHash<QString, int> keyLines;
         QHash<QString, int> sectionLines;
         bool readable = true;
+        // A UTF-8 byte-order mark stood before the first line; kept on write.
+        bool byteOrderMark = false;
+        // Rebuilds the lookups; a change that moves lines must call it.
         void Index();
+        QByteArray Content() const;
     };
 
     const Document& Current() const;
@@ -95,6 +109,7 @@ private:
     [[noreturn]] void FailWrite() const;
     QString WriteTarget() const;
     void EndBatch();
+    static void EraseSectionLines(Document& document, const QString& section);
 
     QString FFileName;
     mutable Document FCache;
@@ -103,4 +118,6 @@ private:
     int FBatchDepth = 0;
     std::vector<std::function<bool(Document&)>> FBatchChanges;
     bool FBatchFailed = false;
+    // The file as the outermost batch read it.
+    Stamp FBatchStamp;
 };

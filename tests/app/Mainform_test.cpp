@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -271,22 +273,31 @@ TEST_F(AutoHideTest, HeldButtonSuppressesMovesAndCounterNeverGoesBelowZero)
     EXPECT_FALSE(frame->FPanelVisible);
 }
 
-TEST_F(MainFormTest, ProgramStoresItsStateWhenTerminated)
+// Starts a private copy of the program, so the configuration file beside it
+// is the test's own, and ends it with SIGTERM once it runs.
+void RunAndTerminate(const QString& folder, QProcess& process, qint64 fileSizeLimit = RLIM_INFINITY)
 {
-    // A private copy of the program, so the configuration file beside it is
-    // this test's own.
-    const QString program = Folder.filePath("lectorn");
+    const QString program = folder + "/lectorn";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LECTORN_BINARY_DIR "/bin/lectorn"), program));
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([fileSizeLimit] {
+        const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted());
     QTest::qWait(1500);
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the program did not end";
+}
+
+TEST_F(MainFormTest, ProgramStoresItsStateWhenTerminated)
+{
+    QProcess process;
+    RunAndTerminate(Folder.path(), process);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     const TIniFile written(Folder.filePath("lectorn.ini"));
@@ -295,5 +306,47 @@ TEST_F(MainFormTest, ProgramStoresItsStateWhenTerminated)
     EXPECT_EQ(written.ReadInteger("SETTINGS", "HorzDivider", 0), 153);
     EXPECT_TRUE(written.ValueExists("SETTINGS", "ActivePageIndex"));
 }
+
+struct UnwritableIniCase {
+    const char* name;
+    // Makes the configuration file unwritable; returns the file-size limit.
+    qint64 (*prepare)(const QString& iniPath);
+};
+
+class TerminatedWithUnwritableIni : public MainFormTest, public ::testing::WithParamInterface<UnwritableIniCase> {};
+
+// Nobody answers an error box after SIGTERM: the program must still end, with
+// the error on standard error, and a write past the file-size limit must fail
+// rather than kill it.
+TEST_P(TerminatedWithUnwritableIni, EndsAndReportsOnStandardError)
+{
+    const qint64 limit = GetParam().prepare(IniPath);
+    QProcess process;
+    RunAndTerminate(Folder.path(), process, limit);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("Unable to write to " + IniPath.toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminatedWithUnwritableIni,
+    ::testing::Values(UnwritableIniCase{"OverTheFileSizeLimit",
+                                        [](const QString& ini) -> qint64 {
+                                            QFile file(ini);
+                                            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                                            file.write("[SETTINGS]\n" + QByteArray(20000, ';') + "\n");
+                                            return 10000;
+                                        }},
+                      UnwritableIniCase{"AFolder",
+                                        [](const QString& ini) -> qint64 {
+                                            EXPECT_TRUE(QDir().mkdir(ini));
+                                            return RLIM_INFINITY;
+                                        }},
+                      UnwritableIniCase{"LinkToADevice",
+                                        [](const QString& ini) -> qint64 {
+                                            EXPECT_TRUE(QFile::link("/dev/zero", ini));
+                                            return RLIM_INFINITY;
+                                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 #include "support/QtPrinters.h"
 
+#include <QFileInfo>
+
+#include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -222,5 +227,215 @@ TEST_F(IniFileTest, UnreadableFileGivesDefaultsAndIsNeverReplaced)
     ::chmod(QFile::encodeName(path).constData(), 0644);
     EXPECT_EQ(ReadRaw(), "[S]\nK=1\n");
 }
+
+struct RoundTripCase {
+    const char* name;
+    const char* value;
+};
+
+class IniRoundTrip : public IniFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(IniRoundTrip, EveryValueReadsBackExactly)
+{
+    const QString value = QString::fromUtf8(GetParam().value);
+    {
+        TIniFile ini(path);
+        ini.WriteString("S", "K", value);
+        ini.WriteSectionValues("LIST", {value, "x"});
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "K", "default"), value);
+    QStringList values;
+    ini.ReadSectionValues("LIST", values);
+    EXPECT_EQ(values.value(0), value.isEmpty() ? "2=x" : "1=" + value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRoundTrip,
+    ::testing::Values(RoundTripCase{"TrailingBlank", "/path/trail.txt "}, RoundTripCase{"LeadingBlank", " lead"},
+                      RoundTripCase{"Tabs", "\tboth\t"}, RoundTripCase{"Quoted", "\"quoted\""},
+                      RoundTripCase{"OneQuote", "\""}, RoundTripCase{"QuoteAtTheEnd", "say \"hi\""},
+                      RoundTripCase{"QuotesInside", "a \"b\" c"}, RoundTripCase{"BlanksOnly", "   "},
+                      RoundTripCase{"Plain", "/a/b.txt"}, RoundTripCase{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, HandEditsReadAsBeforeAndQuotesAreWrittenOnlyWhereNeeded)
+{
+    WriteRaw("[S]\nA = spaced value \nB=\"  kept  \"\nC=\"unmatched\nD=mid\"dle\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "spaced value");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "  kept  ");
+    EXPECT_EQ(ini.ReadString("S", "C", ""), "\"unmatched");
+    EXPECT_EQ(ini.ReadString("S", "D", ""), "mid\"dle");
+    ini.WriteString("S", "E", "plain text");
+    ini.WriteString("S", "F", "end ");
+    EXPECT_TRUE(ReadRaw().endsWith("E=plain text\nF=\"end \"\n"));
+}
+
+TEST_F(IniFileTest, LeadingByteOrderMarkIsSkippedAndKept)
+{
+    WriteRaw("\xEF\xBB\xBF[S]\nK=1\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
+    ini.WriteInteger("S", "K", 2);
+    ini.WriteSectionValues("LIST", {"a"});
+    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[S]\nK=2\n[LIST]\n1=a\n");
+}
+
+TEST_F(IniFileTest, ChainOfLinksIsWrittenThroughAndLeftoversGo)
+{
+    WriteRaw("[S]\nK=1\n");
+    const QString real = folder.filePath("real.ini");
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, folder.filePath("link2")));
+    ASSERT_TRUE(QFile::link(folder.filePath("link2"), path));
+    // What a killed write left behind.
+    QFile stale(folder.filePath(".real.ini.save-k1ll3d"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    TIniFile(path).WriteInteger("S", "K", 2);
+
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder.filePath("link2")).isSymLink());
+    EXPECT_EQ(TIniFile(real).ReadInteger("S", "K", 0), 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"lectorn.ini", "link2", "real.ini"}));
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsNotReplaced)
+{
+    WriteRaw("[S]\nK=1\n");
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0777);
+    // root may write any file, so the check runs as an ordinary user.
+    const bool wasRoot = ::geteuid() == 0;
+    if (wasRoot) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    QString error;
+    try {
+        TIniFile(path).WriteString("S", "K", "2");
+    } catch (const Exception& failure) {
+        error = failure.Message();
+    }
+    if (wasRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+    EXPECT_EQ(error, "Unable to write to " + path);
+    EXPECT_EQ(ReadRaw(), "[S]\nK=1\n");
+}
+
+// Runs `check` in a forked child that may take at most a few seconds; its
+// exit code, or -1 when it had to be stopped.
+int RunWithin(const std::function<int()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(IniFileTest, PipeInTheFilesPlaceReadsAsEmptyAndRefusesWrites)
+{
+    for (const bool throughLink : {false, true}) {
+        const QString fifo = folder.filePath(throughLink ? "fifo" : "lectorn.ini");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+        if (throughLink) {
+            ASSERT_TRUE(QFile::link(fifo, path));
+        }
+        const int outcome = RunWithin([&] {
+            TIniFile ini(path);
+            if (ini.ReadInteger("S", "K", 7) != 7)
+                return 1;
+            try {
+                ini.WriteInteger("S", "K", 1);
+            } catch (const Exception& error) {
+                return error.Message() == "Unable to write to " + path ? 0 : 2;
+            }
+            return 3;
+        });
+        EXPECT_EQ(outcome, 0) << (throughLink ? "link to a pipe" : "pipe");
+        QFile::remove(path);
+        QFile::remove(fifo);
+    }
+}
+
+// Counts how often the file is opened (read) and replaced (written) while
+// `operation` runs.
+struct FileTraffic {
+    int reads = 0;
+    int writes = 0;
+};
+
+FileTraffic TrafficOf(const QString& path, const std::function<void()>& operation)
+{
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ::inotify_add_watch(notify, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                        IN_OPEN | IN_MOVED_TO | IN_CLOSE_WRITE);
+    operation();
+    FileTraffic traffic;
+    alignas(inotify_event) char buffer[65536];
+    ssize_t length = 0;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    while ((length = ::read(notify, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && name == event->name) {
+                traffic.reads += (event->mask & IN_OPEN) != 0;
+                traffic.writes += (event->mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0;
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(notify);
+    return traffic;
+}
+
+struct TrafficCase {
+    const char* name;
+    void (*operation)(TIniFile& ini);
+};
+
+class IniTraffic : public IniFileTest, public ::testing::WithParamInterface<TrafficCase> {};
+
+TEST_P(IniTraffic, OperationReadsAndWritesTheFileAtMostOnce)
+{
+    QByteArray content = "[SETTINGS]\nA=1\n[RECENT]\n";
+    for (int i = 1; i <= 200; ++i)
+        content += QByteArray::number(i) + "=/file" + QByteArray::number(i) + "\n";
+    WriteRaw(content);
+    TIniFile ini(path);
+    ini.ReadString("SETTINGS", "A", "");
+    const FileTraffic traffic = TrafficOf(path, [&] { GetParam().operation(ini); });
+    EXPECT_LE(traffic.reads, 1);
+    EXPECT_EQ(traffic.writes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniTraffic,
+    ::testing::Values(TrafficCase{"NewKey", [](TIniFile& ini) { ini.WriteString("SETTINGS", "B", "2"); }},
+                      TrafficCase{"Batch",
+                                  [](TIniFile& ini) {
+                                      {
+                                          TIniFile::Batch batch(ini);
+                                          ini.EraseSection("RECENT");
+                                          for (int i = 1; i <= 50; ++i)
+                                              ini.WriteInteger("RECENT", QString::number(i), i);
+                                          ini.DeleteKey("SETTINGS", "A");
+                                      }
+                                      ini.UpdateFile();
+                                  }},
+                      TrafficCase{"NumberedList",
+                                  [](TIniFile& ini) {
+                                      ini.WriteSectionValues("RECENT", {"/a", "/b"});
+                                      ini.UpdateFile();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/Safewrite.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,6 +11,9 @@
 #include <csignal>
 #include <functional>
 #include <grp.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +52,8 @@ ChildOutcome RunInChild(const std::function<void()>& write, bool asTestUser)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
+        // A write that blocks shows as SIGALRM rather than a test that hangs.
+        ::alarm(20);
         if (asTestUser && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedId) != 0 || ::setuid(UnprivilegedId) != 0)
                 ::_exit(3);
@@ -78,12 +84,28 @@ ChildOutcome RunInChild(const std::function<void()>& write, bool asTestUser)
 class SafeWriteTest : public ::testing::Test {
 protected:
     QTemporaryDir Folder;
+    // Where copies of old content wait during a write in place.
+    QTemporaryDir State;
 
     void SetUp() override
     {
         ASSERT_TRUE(Folder.isValid());
+        ASSERT_TRUE(State.isValid());
         // Reachable by the unprivileged test user.
         ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(State.path()).constData(), 0777);
+        qputenv("XDG_STATE_HOME", QFile::encodeName(State.path()));
+    }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+
+    // Copies of old content left in the state folder.
+    QStringList KeptCopies() const
+    {
+        QStringList copies;
+        QDirIterator it(State.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            copies << it.next();
+        return copies;
     }
 
     QString MakeFile(const QString& name, const QByteArray& content, mode_t mode = 0644)
@@ -290,7 +312,11 @@ protected:
         Inode = Stat(Path).st_ino;
         ::chmod(QFile::encodeName(Folder.path()).constData(), 0555);
     }
-    void TearDown() override { ::chmod(QFile::encodeName(Folder.path()).constData(), 0755); }
+    void TearDown() override
+    {
+        ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+        SafeWriteTest::TearDown();
+    }
 };
 
 TEST_F(SafeWriteUnwritableFolder, WritableFileIsWrittenInPlace)
@@ -314,6 +340,17 @@ TEST_F(SafeWriteUnwritableFolder, FailedInPlaceWriteIsReported)
         true);
     ASSERT_TRUE(outcome.Exited);
     EXPECT_EQ(outcome.Error, std::strerror(EFBIG));
+    EXPECT_EQ(Read(Path), "a long old text");
+    EXPECT_TRUE(KeptCopies().isEmpty());
+}
+
+TEST_F(SafeWriteUnwritableFolder, InPlaceWriteLeavesNoCopyBehind)
+{
+    const ChildOutcome outcome = RunInChild([&] { WriteFileSafely(Path, QByteArray(5000, 'n')); }, true);
+    ASSERT_TRUE(outcome.Exited);
+    EXPECT_EQ(outcome.Error, "");
+    EXPECT_EQ(Read(Path), QByteArray(5000, 'n'));
+    EXPECT_TRUE(KeptCopies().isEmpty());
 }
 
 TEST_F(SafeWriteUnwritableFolder, ReadOnlyFileIsRefusedUntouched)
@@ -349,6 +386,138 @@ TEST_F(SafeWriteTest, StickyFolderFileOfAnotherUserIsWrittenInPlace)
     EXPECT_EQ(Read(path), "new");
     EXPECT_EQ(Stat(path).st_ino, inode);
     EXPECT_EQ(Entries(), QStringList{"file.txt"});
+}
+
+struct NotRegularCase {
+    const char* name;
+    // Makes `path` name something that is not a regular file.
+    void (*make)(const QString& path);
+};
+
+class SafeWriteNotRegular : public SafeWriteTest, public ::testing::WithParamInterface<NotRegularCase> {};
+
+TEST_P(SafeWriteNotRegular, IsRefusedWithoutBlocking)
+{
+    const QString path = Folder.filePath("target");
+    GetParam().make(path);
+    const ChildOutcome outcome = RunInChild([&] { WriteFileSafely(path, "text"); }, false);
+    EXPECT_EQ(outcome.Signal, 0);
+    EXPECT_EQ(outcome.Error, "Not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeWriteNotRegular,
+    ::testing::Values(
+        NotRegularCase{"Pipe", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0666), 0); }},
+        NotRegularCase{"LinkToAPipe",
+                       [](const QString& path) {
+                           ASSERT_EQ(::mkfifo(QFile::encodeName(path + ".fifo"), 0666), 0);
+                           ASSERT_TRUE(QFile::link(path + ".fifo", path));
+                       }},
+        NotRegularCase{"LinkToADevice", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/null", path)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SafeWriteTest, EveryHardLinkSeesTheNewText)
+{
+    const QString path = MakeFile("file.txt", "old text");
+    ASSERT_EQ(::link(QFile::encodeName(path), QFile::encodeName(Folder.filePath("other.txt"))), 0);
+    const ino_t inode = Stat(path).st_ino;
+    WriteFileSafely(path, "the new text");
+    EXPECT_EQ(Read(path), "the new text");
+    EXPECT_EQ(Read(Folder.filePath("other.txt")), "the new text");
+    EXPECT_EQ(Stat(path).st_ino, inode);
+    EXPECT_EQ(Entries(), (QStringList{"file.txt", "other.txt"}));
+    EXPECT_TRUE(KeptCopies().isEmpty());
+}
+
+TEST_F(SafeWriteTest, FileOfAnotherUserKeepsItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to set up a file of another user";
+    // The test user's own folder, root's file writable for all in it.
+    QDir(Folder.path()).mkdir("home");
+    const QString home = Folder.filePath("home");
+    ASSERT_EQ(::chown(QFile::encodeName(home), UnprivilegedId, UnprivilegedId), 0);
+    const QString path = MakeFile("home/file.txt", "old", 0666);
+    const ino_t inode = Stat(path).st_ino;
+    const ChildOutcome outcome = RunInChild([&] { WriteFileSafely(path, "new text"); }, true);
+    ASSERT_TRUE(outcome.Exited);
+    EXPECT_EQ(outcome.Error, "");
+    EXPECT_EQ(Read(path), "new text");
+    EXPECT_EQ(Stat(path).st_uid, 0u);
+    EXPECT_EQ(Stat(path).st_ino, inode);
+    EXPECT_EQ(Entries(home), QStringList{"file.txt"});
+}
+
+// A disk that is full: a write in place (root's file in root's folder,
+// written by the test user) must be refused before the old text is touched.
+TEST_F(SafeWriteTest, FullDiskLeavesTheFileInPlaceUntouched)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const QString disk = Folder.filePath("disk");
+    QDir(Folder.path()).mkdir("disk");
+    const QByteArray old(20000, 'o');
+    const QByteArray text(40000, 'n');
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+            // A private mount, gone with the child.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("tmpfs", QFile::encodeName(disk), "tmpfs", 0, "size=64k,mode=0755") != 0)
+                throw Exception("no mount");
+            const QString path = disk + "/file.txt";
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(old);
+            file.close();
+            ::chmod(QFile::encodeName(path), 0666);
+            QFile filler(disk + "/filler");
+            filler.open(QIODevice::WriteOnly);
+            while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+            }
+            filler.close();
+            if (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedId) != 0 || ::setuid(UnprivilegedId) != 0)
+                throw Exception("no user");
+            QString error;
+            try {
+                WriteFileSafely(path, text);
+            } catch (const Exception& failure) {
+                error = failure.Message();
+            }
+            const QByteArray now = Read(path);
+            throw Exception(error + '|' + (now == old ? "old" : now == text ? "new" : "mixed"));
+        },
+        false);
+    if (outcome.Error == "no mount")
+        GTEST_SKIP() << "cannot mount a file system here";
+    EXPECT_EQ(outcome.Error, std::string(std::strerror(ENOSPC)) + "|old");
+    EXPECT_TRUE(KeptCopies().isEmpty());
+}
+
+TEST_F(SafeWriteTest, StaleTemporaryFilesOfTheFileGo)
+{
+    const QString path = MakeFile("file.txt", "old");
+    const QStringList kept{".file.txt.save-LOCKED", ".file.txt.save-AB", ".file.txt.save-12345678",
+                           ".file.txt.save-abc.txt", ".other.txt.save-abc", "file.txt.save-abc"};
+    for (const QString& name : kept + QStringList{".file.txt.save-abc12", ".file.txt.save-0"})
+        MakeFile(name, "leftover");
+    // In use by another save: a lock on it.
+    MakeFile(".file.txt.save-inuse", "busy");
+    QFile busy(Folder.filePath(".file.txt.save-inuse"));
+    ASSERT_TRUE(busy.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(busy.handle(), LOCK_EX), 0);
+    // Another user's.
+    MakeFile(".file.txt.save-theirs", "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(Folder.filePath(".file.txt.save-theirs")), UnprivilegedId, UnprivilegedId),
+              ::geteuid() == 0 ? 0 : -1);
+
+    WriteFileSafely(path, "new");
+
+    QStringList expected = kept + QStringList{".file.txt.save-inuse", "file.txt"};
+    if (::geteuid() == 0)
+        expected << ".file.txt.save-theirs";
+    expected.sort();
+    EXPECT_EQ(Entries(), expected);
 }
 
 } // namespace
