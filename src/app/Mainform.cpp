@@ -358,8 +358,8 @@ void TMainForm::UmChildChanged()
 void TMainForm::UmLoadPrevious()
 {
     FPreviousFiles.Load();
-    for (const QString& path : std::exchange(FStartupFiles, {}))
-        OpenFile(path);
+    OpenStartupFiles();
+    OfferRecovery();
 }
 
 void TMainForm::ShowPanel()

@@ -121,6 +121,11 @@ public:
     bool IsFindDialogShown() const override { return FindDialogShown; }
     void ShowPanel();
     void HidePanel();
+    // Writes the unsaved text of every modified document to disk and waits
+    // for it: the program may have to end before anyone answers a question.
+    void KeepUnsavedTexts();
+    // Offers the unsaved text a program left behind when it ended.
+    void OfferRecovery();
 
     // The documents, most recently activated first.
     QList<TChildForm*> Documents() const;
@@ -183,6 +188,11 @@ private:
     void UpdateDocumentMenus(bool loaded);
     void FillViewMenu();
     void CreateHighlighters();
+    // Opens the files named on the command line; those that are no files say
+    // so on standard error.
+    void OpenStartupFiles();
+    // A file could not be opened: its window is gone, so a box tells why.
+    void ShowOpenError(const QString& message);
     QString OpenDialogFolder() const;
     TFindDialog* CreateFindDialog();
 

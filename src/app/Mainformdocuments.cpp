@@ -89,6 +89,7 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
 {
     TChildForm* document = nullptr;
     QMdiSubWindow* window = nullptr;
+    QString failure;
     try {
         TSynCustomHighlighter* highlighter = PickHighlighter(FileName);
         MDIClient->setUpdatesEnabled(false);
@@ -110,8 +111,9 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
             UpdateDocumentMenus(true);
             return;
         }
-    } catch (const Exception&) {
-        // Swallowed: the window goes and the menus are put right below.
+        failure = document->StatusText();
+    } catch (const Exception& error) {
+        failure = error.Message();
     }
     if (window) {
         // Removed at once, so the next question of the program already sees
@@ -122,6 +124,7 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
         delete document;
     }
     PostChildChanged();
+    ShowOpenError(FileName + QStringLiteral("\n\n") + failure);
 }
 
 void TMainForm::UpdateDocumentMenus(bool loaded)

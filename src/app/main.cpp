@@ -28,7 +28,10 @@ int main(int argc, char** argv)
     try {
         TMainForm frame(ConfigFilePath(QCoreApplication::applicationFilePath()));
         frame.SetStartupFiles(files);
-        InstallTerminationSignals(&frame, [&frame] { frame.close(); });
+        InstallTerminationSignals(&frame, [&frame] {
+            frame.KeepUnsavedTexts();
+            frame.close();
+        });
         frame.show();
         TApplication::exec();
     } catch (const Exception& error) {

@@ -1,6 +1,7 @@
 #include "Childform.h"
 
 #include "Filewatcher.h"
+#include "Snapshotstore.h"
 #include "Statusmessagepanel.h"
 #include "Documenthost.h"
 #include "config/Utilwidgets.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +64,12 @@ TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), 
     CreateStatusBar();
     CreatePopupMenu();
 
+    FSnapshotTimer = new QTimer(this);
+    FSnapshotTimer->setSingleShot(true);
+    FSnapshotTimer->setInterval(SnapshotDelayMilliseconds);
+    connect(FSnapshotTimer, &QTimer::timeout, this, [this] { SnapshotTimerTimer(); });
+    connect(SynMemo1, &QsciScintilla::textChanged, FSnapshotTimer, qOverload<>(&QTimer::start));
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -72,6 +80,10 @@ TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), 
 TChildForm::~TChildForm()
 {
     UnregisterChangeNotify();
+    // A document that goes with its changes neither saved nor given up (the
+    // program ending without asking) keeps them on disk.
+    if (!SynMemo1->Modified())
+        DropSnapshot();
     if (!ApplicationTerminating && DocumentHost)
         DocumentHost->PostChildChanged();
 }
@@ -179,6 +191,7 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     UpdateCaretPanels();
     RegisterChangeNotify();
     ShowStatus(QStringLiteral("Ready"));
+    ShowWatchRefusal();
     if (SynMemo1->isEnabled() && isVisible())
         SynMemo1->setFocus();
     return true;
@@ -295,4 +308,44 @@ void TChildForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void TChildForm::SnapshotTimerTimer()
+{
+    if (SynMemo1->Modified() && SynMemo1->isEnabled())
+        WriteSnapshot();
+    else
+        DropSnapshot();
+}
+
+void TChildForm::WriteSnapshot()
+{
+    FSnapshotTimer->stop();
+    if (!SynMemo1->Modified())
+        return;
+    TSnapshotStore& store = TSnapshotStore::Instance();
+    if (FSnapshotId == 0)
+        FSnapshotId = store.NewId();
+    // The one copy of the text: the store writes it on its own thread.
+    store.Write(FSnapshotId, QFile::encodeName(FileName), SynMemo1->GetBytes());
+}
+
+void TChildForm::DropSnapshot()
+{
+    FSnapshotTimer->stop();
+    if (FSnapshotId == 0)
+        return;
+    TSnapshotStore::Instance().Remove(FSnapshotId);
+    FSnapshotId = 0;
+}
+
+void TChildForm::RestoreText(const QByteArray& text)
+{
+    const bool readOnly = SynMemo1->isReadOnly();
+    SynMemo1->setReadOnly(false);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_TARGETWHOLEDOCUMENT);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()),
+                            text.constData());
+    SynMemo1->setReadOnly(readOnly);
+    UpdateCaretPanels();
 }

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QTimer;
 class TFileWatcher;
 class TStatusMessagePanel;
 class TSynCustomHighlighter;
@@ -75,6 +76,16 @@ public:
     // The file on disk changed (posted by the watch): asks to reload it.
     void UmFileChanged(int change);
 
+    // The unsaved text is kept on disk (TSnapshotStore) this long after the
+    // last change, and dropped once the document is saved or its changes are
+    // given up.
+    static constexpr int SnapshotDelayMilliseconds = 3000;
+    // Queues the snapshot of a modified document now.
+    void WriteSnapshot();
+    // Puts a kept text in place of the loaded one as one edit, so the
+    // document shows it modified and Undo brings back the file's text.
+    void RestoreText(const QByteArray& text);
+
     // Handlers.
     void SynMemo1StatusChange(int changes);
     void SynMemo1SpecialLineColors(int line, bool& special, TColor& foreground, TColor& background) const;
@@ -91,7 +102,18 @@ private:
     void RepaintMarkedLine();
     void LoadEditor(TSynCustomHighlighter* highlighter);
 
+    // Tells, once per document, that its file is not watched because the
+    // user's watches ran out.
+    void ShowWatchRefusal();
+    void SnapshotTimerTimer();
+    void DropSnapshot();
+
     std::unique_ptr<TFileWatcher> FWatcher;
+    bool FWatchesRanOut = false;
+    bool FToldWatchesRanOut = false;
+    QTimer* FSnapshotTimer = nullptr;
+    // This document's number in the snapshot store; 0 while it has none.
+    int FSnapshotId = 0;
     // The reload question while it is on screen; later changes update it
     // rather than stacking a second one.
     QPointer<QMessageBox> FReloadQuestion;

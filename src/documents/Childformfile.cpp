@@ -148,6 +148,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
 
     const bool attributeLost = attributeRemoved && !SetFileReadOnly(path, true);
     SynMemo1->SetModified(false);
+    DropSnapshot();
     SynMemo1->SetReadOnly(IsFileReadOnly(path));
 
     if (saveAs) {
@@ -163,6 +164,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
         ShowNotice(QStringLiteral("File saved, but cannot set read-only attribute"));
     else
         ShowStatus(QStringLiteral("File saved successfully"));
+    ShowWatchRefusal();
     return true;
 }
 
@@ -171,7 +173,9 @@ void TChildForm::RegisterChangeNotify()
     UnregisterChangeNotify();
     if (FileName.isEmpty())
         return;
-    FWatcher = TFileWatcher::Create(FileName);
+    TFileWatcher::TRefusal refusal = TFileWatcher::TRefusal::None;
+    FWatcher = TFileWatcher::Create(FileName, &refusal);
+    FWatchesRanOut = refusal == TFileWatcher::TRefusal::NoWatchesLeft;
     if (!FWatcher)
         return;
     // Posted, so the question never runs inside the watcher's delivery.
@@ -183,6 +187,14 @@ void TChildForm::RegisterChangeNotify()
 void TChildForm::UnregisterChangeNotify()
 {
     FWatcher.reset();
+}
+
+void TChildForm::ShowWatchRefusal()
+{
+    if (!FWatchesRanOut || FToldWatchesRanOut)
+        return;
+    FToldWatchesRanOut = true;
+    ShowNotice(QStringLiteral("Changes by other programs are not watched: no file watches left"));
 }
 
 bool TChildForm::IsWatching() const

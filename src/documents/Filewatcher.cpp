@@ -1,11 +1,13 @@
 #include "Filewatcher.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 #include <cerrno>
 #include <cstring>
@@ -31,31 +33,163 @@ QByteArray FolderOf(const QByteArray& path)
     return path.left(slash);
 }
 
+int WatchLimit = -1;
+
 } // namespace
 
-std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, QObject* parent)
+// The program's one inotify instance: one watch per folder, shared by every
+// watcher of a file in it, and the events of each watch handed to those
+// watchers. Lives on the user-interface thread, as the watchers do.
+class TInotifyHub : public QObject {
+public:
+    // Null when inotify cannot be had (the user's instances ran out).
+    static TInotifyHub* Instance()
+    {
+        if (!Current && QCoreApplication::instance()) {
+            const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (descriptor < 0)
+                return nullptr;
+            Current = new TInotifyHub(descriptor);
+        }
+        return Current;
+    }
+    static TInotifyHub* Existing() { return Current; }
+
+    // The watch of `folder` shared with `watcher`, or -1 with the reason.
+    int Subscribe(const QByteArray& folder, TFileWatcher* watcher, TFileWatcher::TRefusal& refusal)
+    {
+        // Events already queued happened before this watcher began (the
+        // program's own save, just before it watches again): they go to the
+        // watchers that were there.
+        ReadEvents();
+        const int watch = ::inotify_add_watch(FDescriptor, folder.constData(), FolderEvents | IN_ONLYDIR);
+        if (watch < 0) {
+            refusal = errno == ENOSPC ? TFileWatcher::TRefusal::NoWatchesLeft : TFileWatcher::TRefusal::Unwatchable;
+            return -1;
+        }
+        std::vector<TFileWatcher*>& watchers = FWatchers[watch];
+        if (watchers.empty() && WatchLimit >= 0 && static_cast<int>(FWatchers.size()) > WatchLimit) {
+            Drop(watch);
+            refusal = TFileWatcher::TRefusal::NoWatchesLeft;
+            return -1;
+        }
+        if (std::find(watchers.cbegin(), watchers.cend(), watcher) == watchers.cend())
+            watchers.push_back(watcher);
+        return watch;
+    }
+
+    void Unsubscribe(int watch, TFileWatcher* watcher)
+    {
+        const auto found = FWatchers.find(watch);
+        if (found == FWatchers.end())
+            return;
+        std::erase(found->second, watcher);
+        if (found->second.empty())
+            Drop(watch);
+    }
+
+private:
+    explicit TInotifyHub(int descriptor) : QObject(QCoreApplication::instance()), FDescriptor(descriptor)
+    {
+        FNotifier = new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
+    }
+    ~TInotifyHub() override
+    {
+        // The notifier must let go of the descriptor before it is closed.
+        delete FNotifier;
+        ::close(FDescriptor);
+        Current = nullptr;
+    }
+
+    void Drop(int watch)
+    {
+        FWatchers.erase(watch);
+        ::inotify_rm_watch(FDescriptor, watch);
+    }
+
+    void ReadEvents()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        while (true) {
+            const ssize_t length = ::read(FDescriptor, buffer, sizeof buffer);
+            if (length < 0 && errno == EINTR)
+                continue;
+            if (length <= 0)
+                return;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                Dispatch(*event);
+            }
+        }
+    }
+
+    void Dispatch(const inotify_event& event)
+    {
+        if (event.mask & IN_Q_OVERFLOW) {
+            for (const auto& [watch, watchers] : FWatchers)
+                for (TFileWatcher* watcher : watchers)
+                    watcher->Overflowed();
+            return;
+        }
+        const auto found = FWatchers.find(event.wd);
+        if (found == FWatchers.end())
+            return;
+        if (event.mask & IN_IGNORED) {
+            // The kernel removed the watch (its folder went).
+            FWatchers.erase(found);
+            return;
+        }
+        const std::vector<TFileWatcher*> watchers = found->second;
+        for (TFileWatcher* watcher : watchers)
+            watcher->Receive(event);
+        // A folder gone or moved away is of no further use (a watch follows
+        // a moved folder to its new name).
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+            Drop(event.wd);
+    }
+
+    static inline TInotifyHub* Current = nullptr;
+    int FDescriptor = -1;
+    QSocketNotifier* FNotifier = nullptr;
+    std::map<int, std::vector<TFileWatcher*>> FWatchers;
+};
+
+void TFileWatcher::SetWatchLimit(int folders)
 {
-    const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    std::unique_ptr<TFileWatcher> watcher(new TFileWatcher(descriptor, path, parent));
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (!watcher->AddName(QFile::encodeName(absolute)))
-        return nullptr;
-    // Through a link (of the file or of a folder on its path) the writes of
-    // other programs land in the target's folder.
-    const QString target = QFileInfo(absolute).canonicalFilePath();
-    if (!target.isEmpty() && target != absolute)
-        watcher->AddName(QFile::encodeName(target));
-    watcher->RememberFile();
-    return watcher;
+    WatchLimit = folders;
 }
 
-TFileWatcher::TFileWatcher(int descriptor, const QString& path, QObject* parent)
-    : QObject(parent), FDescriptor(descriptor), FPath(QFile::encodeName(path))
+std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, TRefusal* refusal, QObject* parent)
 {
-    FNotifier = new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
+    TRefusal reason = TRefusal::Unwatchable;
+    if (refusal)
+        *refusal = TRefusal::None;
+    TInotifyHub* hub = TInotifyHub::Instance();
+    if (hub) {
+        std::unique_ptr<TFileWatcher> watcher(new TFileWatcher(path, parent));
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        reason = watcher->AddName(*hub, QFile::encodeName(absolute));
+        if (reason == TRefusal::None) {
+            // Through a link (of the file or of a folder on its path) the
+            // writes of other programs land in the target's folder.
+            const QString target = QFileInfo(absolute).canonicalFilePath();
+            if (!target.isEmpty() && target != absolute)
+                watcher->AddName(*hub, QFile::encodeName(target));
+            watcher->RememberFile();
+            return watcher;
+        }
+    } else if (errno == EMFILE) {
+        reason = TRefusal::NoWatchesLeft;
+    }
+    if (refusal)
+        *refusal = reason;
+    return nullptr;
+}
+
+TFileWatcher::TFileWatcher(const QString& path, QObject* parent) : QObject(parent), FPath(QFile::encodeName(path))
+{
     FQuietTimer = new QTimer(this);
     FQuietTimer->setSingleShot(true);
     connect(FQuietTimer, &QTimer::timeout, this, [this] { Report(); });
@@ -63,68 +197,55 @@ TFileWatcher::TFileWatcher(int descriptor, const QString& path, QObject* parent)
 
 TFileWatcher::~TFileWatcher()
 {
-    // The notifier must let go of the descriptor before it is closed.
-    delete FNotifier;
-    ::close(FDescriptor);
+    if (TInotifyHub* hub = TInotifyHub::Existing())
+        for (const TWatchedName& name : FNames)
+            hub->Unsubscribe(name.Watch, this);
 }
 
-bool TFileWatcher::AddName(const QByteArray& path)
+TFileWatcher::TRefusal TFileWatcher::AddName(TInotifyHub& hub, const QByteArray& path)
 {
-    const int watch = ::inotify_add_watch(FDescriptor, FolderOf(path).constData(), FolderEvents | IN_ONLYDIR);
+    TRefusal refusal = TRefusal::None;
+    const int watch = hub.Subscribe(FolderOf(path), this, refusal);
     if (watch < 0)
-        return false;
+        return refusal;
     FNames.push_back({watch, path.mid(path.lastIndexOf('/') + 1)});
-    return true;
+    return TRefusal::None;
 }
 
-void TFileWatcher::ReadEvents()
+void TFileWatcher::Overflowed()
 {
-    alignas(inotify_event) char buffer[64 * 1024];
-    while (true) {
-        const ssize_t length = ::read(FDescriptor, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            return;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    if (const int change = ChangeSinceRemembered())
+        Note(change);
+}
 
-            if (event->mask & IN_Q_OVERFLOW) {
-                if (const int change = ChangeSinceRemembered())
-                    Note(change);
-                continue;
-            }
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                // The folder went: the file is no longer at its path, and the
-                // watch (which follows a moved folder) is of no further use.
-                std::erase_if(FNames, [event](const TWatchedName& name) { return name.Watch == event->wd; });
-                ::inotify_rm_watch(FDescriptor, event->wd);
-                Note(event->mask & IN_DELETE_SELF ? SHCNE_DELETE : SHCNE_RENAMEITEM);
-                continue;
-            }
-            if (event->len == 0)
-                continue;
-            const QByteArray name(event->name);
-            const bool ours = std::any_of(FNames.cbegin(), FNames.cend(), [event, &name](const TWatchedName& watched) {
-                return watched.Watch == event->wd && watched.Name == name;
-            });
-            if (!ours)
-                continue;
-            if (event->mask & IN_MODIFY) {
-                FWriterOpen = true;
-                Note(SHCNE_UPDATEITEM);
-            } else if (event->mask & (IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO)) {
-                FWriterOpen = false;
-                Note(SHCNE_UPDATEITEM);
-            } else if (event->mask & IN_DELETE) {
-                FWriterOpen = false;
-                Note(SHCNE_DELETE);
-            } else if (event->mask & IN_MOVED_FROM) {
-                FWriterOpen = false;
-                Note(SHCNE_RENAMEITEM);
-            }
-        }
+void TFileWatcher::Receive(const inotify_event& event)
+{
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+        // The folder went: the file is no longer at its path.
+        std::erase_if(FNames, [&event](const TWatchedName& name) { return name.Watch == event.wd; });
+        Note(event.mask & IN_DELETE_SELF ? SHCNE_DELETE : SHCNE_RENAMEITEM);
+        return;
+    }
+    if (event.len == 0)
+        return;
+    const QByteArray name(event.name);
+    const bool ours = std::any_of(FNames.cbegin(), FNames.cend(), [&event, &name](const TWatchedName& watched) {
+        return watched.Watch == event.wd && watched.Name == name;
+    });
+    if (!ours)
+        return;
+    if (event.mask & IN_MODIFY) {
+        FWriterOpen = true;
+        Note(SHCNE_UPDATEITEM);
+    } else if (event.mask & (IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO)) {
+        FWriterOpen = false;
+        Note(SHCNE_UPDATEITEM);
+    } else if (event.mask & IN_DELETE) {
+        FWriterOpen = false;
+        Note(SHCNE_DELETE);
+    } else if (event.mask & IN_MOVED_FROM) {
+        FWriterOpen = false;
+        Note(SHCNE_RENAMEITEM);
     }
 }
 
@@ -133,13 +254,19 @@ void TFileWatcher::Note(int change)
     // The newest event decides: a name removed and created again in one
     // burst (an editor's save by rename) is an update.
     FPendingChange = change;
-    FQuietTimer->start(FWriterOpen ? OpenWriterQuietMilliseconds : QuietMilliseconds);
+    if (!FBurst.isValid())
+        FBurst.start();
+    // A writer that never pauses still gets its question.
+    const qint64 left = std::max<qint64>(0, MaxBurstMilliseconds - FBurst.elapsed());
+    const int quiet = FWriterOpen ? OpenWriterQuietMilliseconds : QuietMilliseconds;
+    FQuietTimer->start(static_cast<int>(std::min<qint64>(quiet, left)));
 }
 
 void TFileWatcher::Report()
 {
     const int change = FPendingChange;
     FPendingChange = 0;
+    FBurst.invalidate();
     RememberFile();
     if (change != 0)
         emit Changed(change);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
@@ -8,8 +9,9 @@
 
 #include <sys/types.h>
 
-class QSocketNotifier;
 class QTimer;
+class TInotifyHub;
+struct inotify_event;
 
 // What happened to a watched file, as the shell's event codes.
 enum TFileChange : int {
@@ -22,39 +24,64 @@ enum TFileChange : int {
 // of changes once, on the thread that created the watcher (the user-interface
 // thread), through Changed.
 //
-// It watches the file's folder (inotify), filtered to the file's name, so it
-// also sees the file being replaced, deleted and created again. When the path
-// is a symbolic link, the link's final target is watched as well.
+// It watches the file's folder, filtered to the file's name, so it also sees
+// the file being replaced, deleted and created again. When the path is a
+// symbolic link, the link's final target is watched as well. The whole
+// program shares one inotify instance, and the watchers of files in one
+// folder share that folder's watch: the user's limit of instances (128 by
+// default) would otherwise be reached at about that many documents.
 //
 // Events are gathered until the file has been quiet for a short while: a
 // writer that writes in many pieces, or an editor that saves by writing a new
-// file and renaming it onto the name, gives one report. The report names the
-// newest state: deleted, renamed away, or updated (present again).
+// file and renaming it onto the name, gives one report. A writer that never
+// pauses is reported at the latest MaxBurstMilliseconds after its first
+// change. The report names the newest state: deleted, renamed away, or
+// updated (present again).
 class TFileWatcher : public QObject {
     Q_OBJECT
 public:
-    // Null when the file cannot be watched (inotify limits reached, a folder
-    // that cannot be read, ...); the caller then simply does not watch.
-    static std::unique_ptr<TFileWatcher> Create(const QString& path, QObject* parent = nullptr);
+    enum class TRefusal {
+        None,
+        // The user's inotify watches (or the program's own limit) ran out.
+        NoWatchesLeft,
+        // Anything else: a folder that cannot be read, no inotify at all, ...
+        Unwatchable
+    };
+
+    // Null when the file cannot be watched, with the reason in `refusal`; the
+    // caller then does not watch.
+    static std::unique_ptr<TFileWatcher> Create(const QString& path, TRefusal* refusal = nullptr,
+                                                QObject* parent = nullptr);
     ~TFileWatcher() override;
 
     // Quiet time after the last event before a report; longer while a writer
     // still holds the file open after writing to it.
     static constexpr int QuietMilliseconds = 150;
     static constexpr int OpenWriterQuietMilliseconds = 1000;
+    // Longest time from the first change of a burst to its report.
+    static constexpr int MaxBurstMilliseconds = 1000;
+
+    // The most folders the program watches at once; -1 (the default) leaves
+    // the limit to the kernel. Lets tests meet the limit without exhausting
+    // the user's watches for every other program.
+    static void SetWatchLimit(int folders);
 
 signals:
     void Changed(int change);
 
 private:
+    friend class TInotifyHub;
     struct TWatchedName {
         int Watch;
         QByteArray Name;
     };
 
-    TFileWatcher(int descriptor, const QString& path, QObject* parent);
-    bool AddName(const QByteArray& path);
-    void ReadEvents();
+    TFileWatcher(const QString& path, QObject* parent);
+    TRefusal AddName(TInotifyHub& hub, const QByteArray& path);
+    // One event of a folder this watcher shares, from the hub.
+    void Receive(const inotify_event& event);
+    // The kernel's queue overflowed and events were lost.
+    void Overflowed();
     void Note(int change);
     void Report();
     void RememberFile();
@@ -62,11 +89,11 @@ private:
     // when it looks the same.
     int ChangeSinceRemembered() const;
 
-    int FDescriptor = -1;
     std::vector<TWatchedName> FNames;
-    QSocketNotifier* FNotifier = nullptr;
     QTimer* FQuietTimer = nullptr;
     int FPendingChange = 0;
+    // Running from the first event of the burst not yet reported.
+    QElapsedTimer FBurst;
     // A write was seen without the writer's close yet.
     bool FWriterOpen = false;
     // The file as last known, to judge a change when the kernel's event

@@ -64,19 +64,55 @@ TEST_F(DocumentCommandsTest, MissingPathsAndFoldersAreIgnoredSilently)
     EXPECT_TRUE(VisibleDocumentItems().isEmpty());
 }
 
-TEST_F(DocumentCommandsTest, FailedLoadLeavesNoWindowBehind)
+struct FailedOpenCase {
+    const char* name;
+    void (*make)(const QString& path);
+    const char* extension;
+    const char* message; // how the reason begins
+};
+
+void PrintTo(const FailedOpenCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class FailedOpen : public DocumentCommandsTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+TEST_P(FailedOpen, LeavesNoWindowBehindAndSaysWhyInAFileErrorBox)
 {
     StartFrame();
     Open(MakeFile("fine.txt", "fine\n"));
-    // Larger than the editor can hold; sparse, so it costs no disk.
-    const QString huge = MakeFile("huge.txt", "");
-    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 3LL * 1024 * 1024 * 1024), 0);
-    Frame->OpenFile(huge);
+    const QString path = MakeFile(QStringLiteral("failing.") + QLatin1String(GetParam().extension), "");
+    GetParam().make(path);
+    ModalAnswerer told(QStringLiteral("OK"));
+    Frame->OpenFile(path);
     Settle();
+    ASSERT_TRUE(told.Answered());
+    EXPECT_EQ(told.Title(), "File Error");
+    EXPECT_TRUE(told.Text().startsWith(path + "\n\nFile not loaded: " + QLatin1String(GetParam().message)))
+        << told.Text().toStdString();
     EXPECT_EQ(Frame->MDIChildCount(), 1);
     EXPECT_EQ(VisibleDocumentItems(), oneDocumentItems);
     EXPECT_EQ(Frame->FRecentFiles.Items.size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedOpen,
+    ::testing::Values(
+        // Larger than the editor can hold; sparse, so it costs no disk.
+        FailedOpenCase{"TooLarge",
+                       [](const QString& path) {
+                           ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 3LL * 1024 * 1024 * 1024), 0);
+                       },
+                       "txt", ""},
+        FailedOpenCase{"CorruptFormFile",
+                       [](const QString& path) {
+                           QFile file(path);
+                           ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                           file.write("garbage that is no form");
+                       },
+                       "dfm", "Invalid form data"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentCommandsTest, LoadErrorIsShownInThePlainWordsOfTheSystem)
 {

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,7 +277,8 @@ TEST_F(AutoHideTest, HeldButtonSuppressesMovesAndCounterNeverGoesBelowZero)
 
 // Starts a private copy of the program, so the configuration file beside it
 // is the test's own, and ends it with SIGTERM once it runs.
-void RunAndTerminate(const QString& folder, QProcess& process, qint64 fileSizeLimit = RLIM_INFINITY)
+void RunAndTerminate(const QString& folder, QProcess& process, qint64 fileSizeLimit = RLIM_INFINITY,
+                     const QStringList& arguments = {})
 {
     const QString program = folder + "/lectorn";
     ASSERT_TRUE(QFile::copy(QStringLiteral(LECTORN_BINARY_DIR "/bin/lectorn"), program));
@@ -286,7 +289,7 @@ void RunAndTerminate(const QString& folder, QProcess& process, qint64 fileSizeLi
         const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });
-    process.start(program, {});
+    process.start(program, arguments);
     ASSERT_TRUE(process.waitForStarted());
     QTest::qWait(1500);
     ASSERT_EQ(process.state(), QProcess::Running);
@@ -348,5 +351,26 @@ INSTANTIATE_TEST_SUITE_P(
                                             return RLIM_INFINITY;
                                         }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFormTest, CommandLineArgumentsThatNameNoFileSaySoOnStandardError)
+{
+    const QString missing = Folder.filePath("missing.txt");
+    const QString pipe = Folder.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString fine = Folder.filePath("fine.txt");
+    QFile file(fine);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QProcess process;
+    RunAndTerminate(Folder.path(), process, RLIM_INFINITY, {missing, Folder.path(), pipe, fine});
+    // Only our own lines: the platform may add warnings of its own.
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardError())
+                                  .split(u'\n', Qt::SkipEmptyParts)
+                                  .filter(QRegularExpression(QStringLiteral("^lectorn: ")));
+    EXPECT_EQ(lines, (QStringList{"lectorn: " + missing + ": No such file or directory",
+                                  "lectorn: " + Folder.path() + ": Is a directory",
+                                  "lectorn: " + pipe + ": Not a regular file"}));
+}
 
 } // namespace

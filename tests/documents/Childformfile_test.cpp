@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -785,5 +787,150 @@ TEST_F(SaveTest, UnwatchableFileOpensWithoutAWordAndSavesNormally)
     EXPECT_EQ(recorder.Count(), 0);
     SetMode(Folder.filePath("locked"), 0755);
 }
+
+// --- Many documents, busy writers ------------------------------------------------
+
+int InotifyInstances()
+{
+    int count = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+        count += entry.symLinkTarget().contains(QLatin1String("inotify")) ? 1 : 0;
+    return count;
+}
+
+TEST_F(SaveTest, HundredsOfFilesShareOneInotifyInstanceAndEachIsHeard)
+{
+    // More files than the user may have inotify instances (128), in a few
+    // folders; each folder is watched once for all of its files.
+    QList<QString> paths;
+    for (int folder = 0; folder < 3; ++folder) {
+        QDir(Folder.path()).mkdir(QString::number(folder));
+        for (int file = 0; file < 100; ++file)
+            paths << MakeFile(QStringLiteral("%1/%2.txt").arg(folder).arg(file), "old");
+    }
+    const int instancesBefore = InotifyInstances();
+    std::vector<std::unique_ptr<TFileWatcher>> watchers;
+    std::vector<int> reports(paths.size(), 0);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        watchers.push_back(TFileWatcher::Create(paths[i]));
+        ASSERT_NE(watchers.back(), nullptr) << "file " << i;
+        QObject::connect(watchers.back().get(), &TFileWatcher::Changed, [&reports, i](int) { ++reports[size_t(i)]; });
+    }
+    EXPECT_LE(InotifyInstances() - instancesBefore, 1);
+
+    // Files that share a folder hear only their own changes; a folder's
+    // watch outlives the first watcher of it that goes.
+    watchers[0].reset();
+    ASSERT_EQ(RunShell("printf more >> \"$1\"", paths[1]), 0);
+    ASSERT_EQ(RunShell("printf more >> \"$1\"", paths.last()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports[1] == 1 && reports.back() == 1; }, 5000));
+    WaitPastQuietTime();
+    EXPECT_EQ(std::count(reports.cbegin(), reports.cend(), 0), qsizetype(reports.size()) - 2);
+}
+
+TEST_F(SaveTest, WritesBeforeAWatchBeganAskNothingInASharedFolder)
+{
+    TChildForm* first = Open(MakeFile("a.txt", "a"));
+    ASSERT_NE(first, nullptr);
+    QuestionRecorder recorder;
+    // Written while the folder is watched for another document, then opened.
+    TChildForm* second = Open(MakeFile("b.txt", "b"));
+    ASSERT_NE(second, nullptr);
+    // Our own save, with the folder's watch kept by the other document.
+    Type(second, "x");
+    ASSERT_TRUE(second->Save());
+    WaitPastQuietTime();
+    EXPECT_EQ(recorder.Count(), 0) << recorder.Texts.join("|").toStdString();
+    EXPECT_TRUE(first->IsWatching());
+    EXPECT_TRUE(second->IsWatching());
+}
+
+class WatchLimitTest : public SaveTest {
+protected:
+    void TearDown() override
+    {
+        TFileWatcher::SetWatchLimit(-1);
+        SaveTest::TearDown();
+    }
+};
+
+TEST_F(WatchLimitTest, DocumentBeyondTheLastWatchSaysSoOnceAndStillSaves)
+{
+    for (const char* folder : {"a", "b", "c"})
+        QDir(Folder.path()).mkdir(folder);
+    TFileWatcher::SetWatchLimit(2);
+    TChildForm* first = Open(MakeFile("a/1.txt", "1"));
+    TChildForm* second = Open(MakeFile("b/1.txt", "1"));
+    TChildForm* sameFolder = Open(MakeFile("a/2.txt", "1"));
+    TChildForm* beyond = Open(MakeFile("c/1.txt", "1"));
+    ASSERT_TRUE(first && second && sameFolder && beyond);
+
+    for (TChildForm* document : {first, second, sameFolder}) {
+        EXPECT_TRUE(document->IsWatching()) << document->FileName.toStdString();
+        EXPECT_EQ(document->StatusText(), "Ready");
+    }
+    EXPECT_FALSE(beyond->IsWatching());
+    EXPECT_EQ(beyond->StatusText(), "Changes by other programs are not watched: no file watches left");
+    EXPECT_EQ(beyond->StatusBackColor, clYellow);
+
+    Type(beyond, "x");
+    ASSERT_TRUE(beyond->Save());
+    EXPECT_EQ(beyond->StatusText(), "File saved successfully");
+    EXPECT_EQ(ReadFile(beyond->FileName), "x1");
+}
+
+struct BusyWriterCase {
+    const char* name;
+    const char* script; // $1 is the open file's path; runs until killed
+};
+
+void PrintTo(const BusyWriterCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class BusyWriter : public SaveTest, public ::testing::WithParamInterface<BusyWriterCase> {};
+
+TEST_P(BusyWriter, IsAskedAboutWhileItStillWritesOneQuestionAtATime)
+{
+    const QString path = MakeFile("log.txt", "start\n");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    QProcess writer;
+    int openQuestions = -1;
+    QuestionRecorder recorder([&](QMessageBox* box) {
+        if (openQuestions < 0) {
+            // While the first question waits the writer goes on: no second
+            // one stacks up.
+            QTest::qWait(2500);
+            openQuestions = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                openQuestions += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        }
+        PressButton(box, "No");
+    });
+    writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(GetParam().script),
+                                             QStringLiteral("sh"), path});
+    ASSERT_TRUE(writer.waitForStarted());
+    const bool asked = QTest::qWaitFor([&] { return recorder.Count() >= 1; }, 6000);
+    const bool stillWriting = writer.state() == QProcess::Running;
+    static_cast<void>(QTest::qWaitFor([&] { return openQuestions >= 0; }, 5000));
+    writer.kill();
+    writer.waitForFinished();
+    WaitPastQuietTime();
+
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(stillWriting);
+    EXPECT_EQ(openQuestions, 1);
+    EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been updated"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, BusyWriter,
+    ::testing::Values(
+        BusyWriterCase{"AppendsEvery20ms", "while :; do printf 'line\\n' >> \"$1\"; sleep 0.02; done"},
+        BusyWriterCase{"LoggerKeepsItOpen", "exec 3>> \"$1\"; while :; do printf 'line\\n' >&3; sleep 0.5; done"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

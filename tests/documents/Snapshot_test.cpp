@@ -1,0 +1,323 @@
+#include "documents/Childform.h"
+#include "documents/Snapshotstore.h"
+#include "editor/Synmemo.h"
+#include "support/Framefixture.h"
+#include "support/Modal.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// --- The store, without windows ------------------------------------------------
+
+struct DecodeCase {
+    const char* name;
+    QByteArray content;
+    bool valid;
+};
+
+void PrintTo(const DecodeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class SnapshotDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SnapshotDecode, AcceptsOnlyWholeSnapshots)
+{
+    QByteArray path;
+    QByteArray text;
+    EXPECT_EQ(TSnapshotStore::Decode(GetParam().content, path, text), GetParam().valid);
+}
+
+const QByteArray Whole = TSnapshotStore::Encode("/a/b.txt", 5) + "hello";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnapshotDecode,
+    ::testing::Values(DecodeCase{"Whole", Whole, true},
+                      DecodeCase{"TextCutShort", Whole.chopped(1), false},
+                      DecodeCase{"BytesBeyondTheText", Whole + "x", false},
+                      DecodeCase{"HeaderOnly", TSnapshotStore::Encode("/a", 5), false},
+                      DecodeCase{"NoPath", TSnapshotStore::Encode("", 0), false},
+                      DecodeCase{"NegativeLength", QByteArray("Lectorn unsaved text 1\n-1\n\n0\n"), false},
+                      DecodeCase{"OtherFile", QByteArray("hello"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SnapshotStore, PathAndTextComeBackByteForByte)
+{
+    // Any bytes but NUL may stand in a path: invalid UTF-8, a line break.
+    const QByteArray path("/tmp/caf\xe9\nname.txt");
+    const QByteArray text("line\r\n\x00\xff\xfe end", 18);
+    QByteArray readPath;
+    QByteArray readText;
+    ASSERT_TRUE(TSnapshotStore::Decode(TSnapshotStore::Encode(path, text.size()) + text, readPath, readText));
+    EXPECT_EQ(readPath, path);
+    EXPECT_EQ(readText, text);
+}
+
+QStringList Snapshots(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.snapshot")}, QDir::Files);
+}
+
+TEST(SnapshotStore, NewestRequestWinsAndARemovalIsNeverUndone)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath("state/lectorn");
+    TSnapshotStore store(state);
+    const int first = store.NewId();
+    const int second = store.NewId();
+    for (int round = 0; round < 50; ++round) {
+        store.Write(first, "/f", QByteArray(1000, 'a' + char(round % 26)));
+        store.Write(second, "/s", "s");
+        store.Remove(second);
+    }
+    store.Flush();
+    EXPECT_TRUE(store.LastError().isEmpty());
+    ASSERT_EQ(Snapshots(state).size(), 1);
+    EXPECT_EQ(QFileInfo(state).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // No temporary file stays behind.
+    EXPECT_EQ(QDir(state).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST(SnapshotStore, OrphansAreThoseOfEndedSessionsOnly)
+{
+    QTemporaryDir folder;
+    auto ended = std::make_unique<TSnapshotStore>(folder.path());
+    ended->Write(ended->NewId(), "/ended.txt", "kept");
+    ended->Flush();
+    auto alive = std::make_unique<TSnapshotStore>(folder.path());
+    alive->Write(alive->NewId(), "/alive.txt", "live");
+    alive->Flush();
+    ended.reset();
+
+    TSnapshotStore starting(folder.path());
+    std::vector<TSnapshot> orphans = starting.ClaimOrphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].Path, "/ended.txt");
+    EXPECT_EQ(orphans[0].Text, "kept");
+
+    // While one program holds them, another one starting is not offered them.
+    TSnapshotStore second(folder.path());
+    EXPECT_TRUE(second.ClaimOrphans().empty());
+
+    starting.ReleaseClaimed();
+    ASSERT_EQ(second.ClaimOrphans().size(), 1u);
+    second.DiscardClaimed();
+    EXPECT_EQ(Snapshots(folder.path()).size(), 1); // the living one's
+    EXPECT_TRUE(starting.ClaimOrphans().empty());
+}
+
+// --- Documents and the frame ---------------------------------------------------
+
+// Puts `text` at the start of the document as typed input.
+void Type(TChildForm* document, const QString& text)
+{
+    document->SynMemo1->setFocus();
+    document->SynMemo1->SetCaretXY({1, 1});
+    QTest::keyClicks(document->SynMemo1, text);
+}
+
+class SnapshotTest : public FrameFixture {
+protected:
+    QString State() const { return TSnapshotStore::Instance().Folder(); }
+    bool WaitForSnapshots(int count)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                TSnapshotStore::Instance().Flush();
+                return Snapshots(State()).size() == count;
+            },
+            TChildForm::SnapshotDelayMilliseconds + 5000);
+    }
+};
+
+struct EndOfChangesCase {
+    const char* name;
+    void (*end)(TChildForm* document);
+};
+
+void PrintTo(const EndOfChangesCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class EndOfChanges : public SnapshotTest, public ::testing::WithParamInterface<EndOfChangesCase> {};
+
+TEST_P(EndOfChanges, RemovesTheSnapshot)
+{
+    StartFrame();
+    TChildForm* document = Open(MakeFile("a.txt", "old"));
+    ASSERT_NE(document, nullptr);
+    const int before = static_cast<int>(Snapshots(State()).size());
+    Type(document, "new ");
+    ASSERT_TRUE(WaitForSnapshots(before + 1));
+
+    GetParam().end(document);
+    Settle();
+    EXPECT_TRUE(WaitForSnapshots(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndOfChanges,
+    ::testing::Values(EndOfChangesCase{"Saved", [](TChildForm* document) { ASSERT_TRUE(document->Save()); }},
+                      EndOfChangesCase{"ClosedWithoutSaving",
+                                       [](TChildForm* document) {
+                                           ModalAnswerer no(QStringLiteral("No"));
+                                           document->parentWidget()->close();
+                                       }},
+                      EndOfChangesCase{"TypedBackToTheSavedText",
+                                       [](TChildForm* document) {
+                                           while (document->SynMemo1->Modified()
+                                                  && document->SynMemo1->isUndoAvailable())
+                                               document->SynMemo1->undo();
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program that is killed: opens the file the parent named, types, lets
+// the snapshot be written (by the delay, or at once as a termination signal
+// does), records the text and dies by SIGKILL. Skipped unless started by
+// KillAfterTypingThenRestoreGivesTheTextByteForByte.
+TEST_F(SnapshotTest, ChildTypesAndIsKilled)
+{
+    const QByteArray file = qgetenv("LECTORN_TEST_KILLED_FILE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "run by the kill test only";
+    qputenv("XDG_STATE_HOME", qgetenv("LECTORN_TEST_KILLED_STATE"));
+    StartFrame();
+    TChildForm* document = Open(QFile::decodeName(file));
+    ASSERT_NE(document, nullptr);
+    Type(document, QStringLiteral("typed text"));
+    QTest::keyClick(document->SynMemo1, Qt::Key_Tab);
+    QTest::keyClick(document->SynMemo1, Qt::Key_Return);
+    // Characters beyond ASCII, as a keyboard layout delivers them.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xc3\xa9\xe2\x82\xac"));
+    QApplication::sendEvent(document->SynMemo1, &press);
+    if (qgetenv("LECTORN_TEST_KILLED_WHEN") == "signal")
+        Frame->KeepUnsavedTexts();
+    else
+        ASSERT_TRUE(WaitForSnapshots(1));
+    QFile expected(QFile::decodeName(file) + ".expected");
+    ASSERT_TRUE(expected.open(QIODevice::WriteOnly));
+    expected.write(document->SynMemo1->GetBytes());
+    expected.close();
+    ::raise(SIGKILL);
+}
+
+class KilledProgram : public SnapshotTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
+{
+    // Line ends of both kinds and bytes that are not UTF-8 in the file.
+    const QByteArray old("first\r\nsecond\nthird \xff\r\n");
+    const QString path = MakeFile("typed.txt", old);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LECTORN_TEST_KILLED_FILE", path);
+    environment.insert("LECTORN_TEST_KILLED_STATE", QFileInfo(State()).path());
+    environment.insert("LECTORN_TEST_KILLED_WHEN", GetParam());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SnapshotTest.ChildTypesAndIsKilled"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    const QByteArray typed = ReadFile(path + ".expected");
+    ASSERT_TRUE(typed.startsWith("typed "));
+    ASSERT_EQ(ReadFile(path), old);
+
+    ModalAnswerer restore(QStringLiteral("Restore"));
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    EXPECT_EQ(restore.Title(), "Restore Unsaved Changes?");
+    EXPECT_TRUE(restore.Text().contains(path));
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    TChildForm* document = Frame->ActiveDocument();
+    EXPECT_EQ(document->FileName, path);
+    EXPECT_EQ(document->SynMemo1->GetBytes(), typed);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(ReadFile(path), old);
+    // The restored text is kept again, by this program now.
+    TSnapshotStore::Instance().Flush();
+    EXPECT_EQ(Snapshots(State()).size(), 1);
+    EXPECT_TRUE(TSnapshotStore::Instance().ClaimOrphans().empty());
+
+    document->SynMemo1->undo();
+    EXPECT_EQ(document->SynMemo1->GetBytes(), old);
+    document->SynMemo1->redo();
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), typed);
+    EXPECT_TRUE(WaitForSnapshots(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(When, KilledProgram, ::testing::Values("afterTheDelay", "signal"));
+
+struct AnswerCase {
+    const char* button;
+    int snapshotsAfter;
+    bool offeredAgain;
+};
+
+void PrintTo(const AnswerCase& test, std::ostream* out)
+{
+    *out << test.button;
+}
+
+class RecoveryAnswer : public SnapshotTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(RecoveryAnswer, DiscardRemovesLaterKeeps)
+{
+    const QString path = MakeFile("a.txt", "old");
+    {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), "changed");
+        ended.Flush();
+    }
+    ModalAnswerer answer(QString::fromLatin1(GetParam().button));
+    StartFrame();
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Snapshots(State()).size(), GetParam().snapshotsAfter);
+    EXPECT_EQ(TSnapshotStore::Instance().ClaimOrphans().size(), GetParam().offeredAgain ? 1u : 0u);
+    TSnapshotStore::Instance().DiscardClaimed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RecoveryAnswer,
+                         ::testing::Values(AnswerCase{"Discard", 0, false}, AnswerCase{"Later", 1, true}),
+                         [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneAreKeptAndSaidSo)
+{
+    const QString path = Folder.filePath("gone.txt");
+    {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), "changed");
+        ended.Flush();
+    }
+    // The second box is the next modal one after the question.
+    std::unique_ptr<ModalAnswerer> told;
+    ModalAnswerer restore([&](QWidget* box) {
+        told = std::make_unique<ModalAnswerer>(QStringLiteral("OK"), 10000);
+        PressButton(box, QStringLiteral("Restore"));
+    });
+    StartFrame();
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told->Answered(); }, 10000));
+    EXPECT_EQ(told->Title(), "File Error");
+    EXPECT_TRUE(told->Text().contains(path));
+    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Snapshots(State()).size(), 1);
+    TSnapshotStore::Instance().ClaimOrphans();
+    TSnapshotStore::Instance().DiscardClaimed();
+}
+
+} // namespace
