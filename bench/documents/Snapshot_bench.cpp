@@ -1,7 +1,8 @@
 // Keeping the unsaved text of a modified 100 MB document on disk: the time the
 // user-interface thread gives to it (the one copy of the text), the time until
 // the snapshot is safely on disk, and the memory it costs at its peak, against
-// copying the same file with cp and syncing it.
+// one plain copy of the text in memory, and against copying the same file
+// with cp and syncing it.
 #include "Benchsupport.h"
 #include "documents/Childform.h"
 #include "documents/Snapshotstore.h"
@@ -88,6 +89,16 @@ int main(int argc, char** argv)
     if (!store.LastError().isEmpty())
         return 1;
 
+    // The least the user-interface thread could do: one plain copy of the
+    // text into new memory.
+    double bestMemoryCopy = 1e18;
+    for (int run = 0; run < 3; ++run) {
+        const QByteArray source = document.SynMemo1->GetBytes();
+        const Clock::time_point start = Clock::now();
+        QByteArray copy(source.constData(), source.size());
+        bestMemoryCopy = std::min(bestMemoryCopy, SecondsSince(start) * 1000);
+    }
+
     double bestCopy = 1e18;
     for (int run = 0; run < 3; ++run) {
         const Clock::time_point start = Clock::now();
@@ -102,6 +113,8 @@ int main(int argc, char** argv)
     std::printf("FIGURE snapshot_on_disk_ms %.1f\n", bestTotal);
     std::printf("FIGURE snapshot_peak_extra_mb %.1f\n", bestExtra);
     std::printf("FIGURE snapshot_peak_extra_per_document_mb %.2f\n", bestExtra / fileMegabytes);
+    std::printf("FIGURE plain_copy_in_memory_ms %.1f\n", bestMemoryCopy);
+    std::printf("FIGURE snapshot_ui_thread_vs_plain_copy %.2f\n", bestUi / bestMemoryCopy);
     std::printf("FIGURE cp_and_sync_ms %.1f\n", bestCopy);
     std::printf("FIGURE snapshot_vs_cp_and_sync %.2f\n", bestTotal / bestCopy);
     document.SynMemo1->SetModified(false);
