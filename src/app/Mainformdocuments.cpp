@@ -10,6 +10,7 @@
 #include "documents/Childform.h"
 #include "documents/Syntaxchoiceform.h"
 #include "platform/Exception.h"
+#include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "editor/Synmemo.h"
 
@@ -69,7 +70,7 @@ int TMainForm::FindOpenDocument(const QString& FileName) const
 
 void TMainForm::OpenFile(const QString& FileName, qint64 Position)
 {
-    if (!QFileInfo(FileName).isFile())
+    if (!IsRegularFile(FileName))
         return;
     TWaitCursor waitCursor;
     const int index = FindOpenDocument(FileName);

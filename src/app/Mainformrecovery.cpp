@@ -6,6 +6,7 @@
 #include "documents/Childform.h"
 #include "documents/Snapshotstore.h"
 #include "editor/Synmemo.h"
+#include "platform/Filenames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ QPushButton* AddButton(QMessageBox& box, const QString& text, QMessageBox::Butto
 QString WhyNotAFile(const QString& path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(EncodeFileName(path).constData(), &info) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     if (S_ISDIR(info.st_mode))
         return QString::fromLocal8Bit(std::strerror(EISDIR));
@@ -56,7 +57,7 @@ void TMainForm::OpenStartupFiles()
         if (reason.isEmpty())
             OpenFile(path);
         else
-            std::fprintf(stderr, "lectorn: %s: %s\n", QFile::encodeName(path).constData(), reason.toLocal8Bit().constData());
+            std::fprintf(stderr, "lectorn: %s: %s\n", EncodeFileName(path).constData(), reason.toLocal8Bit().constData());
     }
 }
 
@@ -78,7 +79,7 @@ void TMainForm::OfferRecovery()
     }
     QStringList paths;
     for (const TSnapshot& snapshot : snapshots)
-        paths << QFile::decodeName(snapshot.Path);
+        paths << DecodeFileName(snapshot.Path);
 
     QMessageBox box(QMessageBox::Question, QStringLiteral("Restore Unsaved Changes?"),
                     QStringLiteral("Lectorn ended without saving the changes to:\n\n%1\n\n"

@@ -2,11 +2,29 @@
 #include "Mainform.h"
 #include "config/Configpath.h"
 #include "platform/Exception.h"
+#include "platform/Filenames.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
+#include <QDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QByteArray CurrentFolder()
+{
+    QByteArray folder(4096, '\0');
+    while (!::getcwd(folder.data(), static_cast<size_t>(folder.size()))) {
+        if (errno != ERANGE)
+            return QByteArrayLiteral(".");
+        folder.resize(folder.size() * 2);
+    }
+    return QByteArray(folder.constData());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,9 +39,21 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open."), QStringLiteral("[files...]"));
     parser.process(application);
 
+    // The names as given, byte for byte: the parser's decoding would replace
+    // bytes that are not UTF-8. The application object has already taken its
+    // own options out of argv, and the parser has refused unknown ones.
     QStringList files;
-    for (const QString& argument : parser.positionalArguments())
-        files << QFileInfo(argument).absoluteFilePath();
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || !argument.startsWith('-') || argument.size() == 1) {
+            const QString name = DecodeFileName(argument);
+            files << (QDir::isAbsolutePath(name) ? QDir::cleanPath(name)
+                                                 : QDir::cleanPath(DecodeFileName(CurrentFolder()) + u'/' + name));
+        }
+    }
 
     try {
         TMainForm frame(ConfigFilePath(QCoreApplication::applicationFilePath()));

@@ -2,6 +2,7 @@
 
 #include "Recentfilesform.h"
 #include "Utilfunctions.h"
+#include "platform/Filenames.h"
 #include "platform/Inifile.h"
 
 #include <QAction>
@@ -26,7 +27,9 @@ void TLectornRecentFiles::DestroyMenuItem(qsizetype menuIndex)
 
 bool TLectornRecentFiles::AddItem(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // A line break cannot be stored in the list's INI line: such a name is
+    // left out rather than stored as another path.
+    if (!IsRegularFile(path) || path.contains(u'\n') || path.contains(u'\r'))
         return false;
     if (Loading) {
         if (Items.size() >= MaxAllowed)

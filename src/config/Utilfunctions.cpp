@@ -2,6 +2,7 @@
 
 #include "platform/Inifile.h"
 #include "platform/Stringlists.h"
+#include "platform/Filenames.h"
 
 #include <QFile>
 
@@ -13,14 +14,14 @@ namespace {
 
 bool StatPath(const QString& path, struct stat& info)
 {
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0;
 }
 
 bool MaskMatches(const QString& mask, const QByteArray& name)
 {
     if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
         return true;
-    return ::fnmatch(QFile::encodeName(mask).constData(), name.constData(), FNM_PERIOD) == 0;
+    return ::fnmatch(EncodeFileName(mask).constData(), name.constData(), FNM_PERIOD) == 0;
 }
 
 class DirectoryStream {
@@ -64,7 +65,7 @@ void ForEachFile(const QString& folder, const QString& mask, int attributes, con
 {
     if (!callback)
         return;
-    const QByteArray folderBytes = QFile::encodeName(IncludeTrailingPathDelimiter(folder));
+    const QByteArray folderBytes = EncodeFileName(IncludeTrailingPathDelimiter(folder));
     DirectoryStream stream(folderBytes);
     if (!stream.get())
         return;
@@ -73,7 +74,7 @@ void ForEachFile(const QString& folder, const QString& mask, int attributes, con
         if (name == "." || name == ".." || !MaskMatches(mask, name))
             continue;
         TSearchRec found;
-        found.Name = QFile::decodeName(name);
+        found.Name = DecodeFileName(name);
         bool isDirectory = entry->d_type == DT_DIR;
         found.isSymLink = entry->d_type == DT_LNK;
         if (entry->d_type == DT_UNKNOWN || found.isSymLink) {

@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synhighlighter.h"
+#include "platform/Filenames.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -327,7 +328,7 @@ void TChildForm::WriteSnapshot()
     if (FSnapshotId == 0)
         FSnapshotId = store.NewId();
     // The one copy of the text: the store writes it on its own thread.
-    store.Write(FSnapshotId, QFile::encodeName(FileName), SynMemo1->GetBytes());
+    store.Write(FSnapshotId, EncodeFileName(FileName), SynMemo1->GetBytes());
 }
 
 void TChildForm::DropSnapshot()

@@ -10,6 +10,7 @@
 #include "platform/Formconvert.h"
 #include "platform/Safewrite.h"
 #include "editor/Synmemo.h"
+#include "platform/Filenames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,14 +52,14 @@ void ShowFileError(QWidget* parent, const QString& text)
 
 bool IsFileReadOnly(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     struct stat info {};
     return ::stat(name.constData(), &info) == 0 && ::access(name.constData(), W_OK) != 0;
 }
 
 bool SetFileReadOnly(const QString& path, bool readOnly)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     struct stat info {};
     if (::stat(name.constData(), &info) != 0)
         return false;

@@ -1,4 +1,5 @@
 #include "Filewatcher.h"
+#include "platform/Filenames.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <map>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -170,13 +173,14 @@ std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, TRefusal
     if (hub) {
         std::unique_ptr<TFileWatcher> watcher(new TFileWatcher(path, parent));
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        reason = watcher->AddName(*hub, QFile::encodeName(absolute));
+        reason = watcher->AddName(*hub, EncodeFileName(absolute));
         if (reason == TRefusal::None) {
             // Through a link (of the file or of a folder on its path) the
             // writes of other programs land in the target's folder.
-            const QString target = QFileInfo(absolute).canonicalFilePath();
-            if (!target.isEmpty() && target != absolute)
-                watcher->AddName(*hub, QFile::encodeName(target));
+            const QByteArray name = EncodeFileName(absolute);
+            char target[PATH_MAX];
+            if (::realpath(name.constData(), target) && name != target)
+                watcher->AddName(*hub, QByteArray(target));
             watcher->RememberFile();
             return watcher;
         }
@@ -188,7 +192,7 @@ std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, TRefusal
     return nullptr;
 }
 
-TFileWatcher::TFileWatcher(const QString& path, QObject* parent) : QObject(parent), FPath(QFile::encodeName(path))
+TFileWatcher::TFileWatcher(const QString& path, QObject* parent) : QObject(parent), FPath(EncodeFileName(path))
 {
     FQuietTimer = new QTimer(this);
     FQuietTimer->setSingleShot(true);

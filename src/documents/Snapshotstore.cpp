@@ -1,6 +1,7 @@
 #include "Snapshotstore.h"
 
 #include "platform/Filedescriptor.h"
+#include "platform/Filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ constexpr QLatin1StringView LockSuffix(".lock");
 
 QByteArray Native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return EncodeFileName(path);
 }
 
 bool WriteAll(int descriptor, const char* data, qsizetype length)

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Filedescriptor.h"
 #include "editor/highlighters/Synlexeradapter.h"
+#include "platform/Filenames.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -105,7 +106,7 @@ void TSynMemo::LoadFromFile(const QString& path)
 {
     // Non-blocking, so that a pipe or device put in the file's place cannot
     // stall the program; only regular files are read.
-    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    TFileDescriptor file(::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw Exception(SystemErrorMessage(errno));
     struct stat info {};

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Filedescriptor.h"
 #include "Safewrite.h"
+#include "Filenames.h"
 
 #include <QFileInfo>
 
@@ -28,12 +29,11 @@ QByteArray TrimBlanks(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin).toByteArray();
 }
 
+// Values are kept as the file has them: text that is not UTF-8 (a file name
+// in Latin-1) comes back byte for byte when written again.
 QString Decode(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter) && !bytes.contains("\xEF\xBF\xBD"))
-        text = QString::fromLatin1(bytes);
-    return text;
+    return DecodeFileName(bytes);
 }
 
 // "[name]" (blanks allowed around it) gives true with the name.
@@ -71,7 +71,7 @@ QString KeyId(const QString& section, const QString& key) { return Folded(sectio
 // quote goes between double quotes, so that reading gives it back exactly.
 QByteArray ValueBytes(const QString& value)
 {
-    QByteArray bytes = value.toUtf8();
+    QByteArray bytes = EncodeFileName(value);
     bytes.replace('\r', ' ');
     bytes.replace('\n', ' ');
     auto edge = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
@@ -125,7 +125,7 @@ bool ParseInteger(QString text, int& result)
 class FolderLock {
 public:
     explicit FolderLock(const QString& folder)
-        : FDescriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        : FDescriptor(::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (FDescriptor >= 0)
             while (::flock(FDescriptor, LOCK_EX) != 0 && errno == EINTR) {
@@ -165,7 +165,7 @@ bool ReadWholeFile(const QString& path, qint64 limit, QByteArray& content, bool&
 {
     missing = false;
     // Never blocks on a pipe, which then fails the regular-file check below.
-    TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    TFileDescriptor file(::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         missing = errno == ENOENT;
         return false;
@@ -208,7 +208,7 @@ TIniFile::Stamp TIniFile::StampOf(const QString& path)
 {
     Stamp stamp;
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(EncodeFileName(path).constData(), &info) != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = info.st_dev;
@@ -557,7 +557,7 @@ void TIniFile::EndBatch()
 void TIniFile::Replace(const QString& path, const QByteArray& content) const
 {
     // A file the user may not write is not replaced behind its back either.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
         FailWrite();
     try {

@@ -3,6 +3,7 @@
 #include "Filedescriptor.h"
 
 #include "platform/Exception.h"
+#include "Filenames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -229,7 +230,7 @@ QByteArray CopyOldContent(const QByteArray& path)
     const FileDescriptor source(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0)
         Fail(errno);
-    TemporaryFile copy(QFile::encodeName(folder) + '/' + NameOf(path).left(MaxNameStem) + ".old-", S_IRUSR | S_IWUSR);
+    TemporaryFile copy(EncodeFileName(folder) + '/' + NameOf(path).left(MaxNameStem) + ".old-", S_IRUSR | S_IWUSR);
     if (copy.Error() != 0)
         Fail(copy.Error());
     CopyAll(source.get(), copy.File().get());
@@ -291,7 +292,7 @@ void WriteInPlace(const QByteArray& path, QByteArrayView bytes)
         if (copy.isEmpty())
             throw;
         throw Exception(QStringLiteral("%1. The old content of the file is kept in %2")
-                            .arg(error.Message(), QFile::decodeName(copy)));
+                            .arg(error.Message(), DecodeFileName(copy)));
     }
     if (!copy.isEmpty())
         ::unlink(copy.constData());
@@ -310,12 +311,12 @@ void SyncFolder(const QByteArray& folder)
 
 QString ResolveSymbolicLinks(const QString& path)
 {
-    return QFile::decodeName(ResolveLinks(QFile::encodeName(path)));
+    return DecodeFileName(ResolveLinks(EncodeFileName(path)));
 }
 
 void WriteFileSafely(const QString& path, QByteArrayView bytes)
 {
-    const QByteArray target = ResolveLinks(QFile::encodeName(path));
+    const QByteArray target = ResolveLinks(EncodeFileName(path));
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT)

@@ -1,5 +1,6 @@
 #include "app/Mainform.h"
 #include "app/Mousehook.h"
+#include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "support/Framefixture.h"
@@ -19,7 +20,9 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -371,6 +374,34 @@ TEST_F(MainFormTest, CommandLineArgumentsThatNameNoFileSaySoOnStandardError)
     EXPECT_EQ(lines, (QStringList{"lectorn: " + missing + ": No such file or directory",
                                   "lectorn: " + Folder.path() + ": Is a directory",
                                   "lectorn: " + pipe + ": Not a regular file"}));
+}
+
+TEST_F(MainFormTest, CommandLineNameThatIsNotUtf8Opens)
+{
+    const QString program = Folder.filePath("lectorn");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LECTORN_BINARY_DIR "/bin/lectorn"), program));
+    const QByteArray name = "caf\xe9.txt";
+    const int descriptor = ::open((EncodeFileName(Folder.path()) + '/' + name).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+
+    // Through the shell, so the argument reaches the program as its bytes;
+    // a name relative to the working folder.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Folder.path());
+    process.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf 'caf\\351.txt')\"", program});
+    ASSERT_TRUE(process.waitForStarted());
+    QTest::qWait(1500);
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_FALSE(process.readAllStandardError().contains("lectorn: "));
+    // Opened: the recent list holds the name, byte for byte.
+    QFile ini(Folder.filePath("lectorn.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[RECENT]\n1=" + EncodeFileName(Folder.path()) + '/' + name + '\n'));
 }
 
 } // namespace

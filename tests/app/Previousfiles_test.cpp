@@ -1,11 +1,16 @@
 #include "app/Mainform.h"
 #include "documents/Childform.h"
+#include "platform/Filenames.h"
 #include "platform/Inifile.h"
+#include "editor/Synmemo.h"
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,37 @@ TEST_F(PreviousFilesTest, VanishedFileIsSkippedAndCommandLineFilesFollow)
     Frame->show();
     Settle();
     EXPECT_EQ(OpenPaths(), (QStringList{extra, kept}));
+}
+
+// Names as the file system has them: bytes that are not UTF-8, a line break.
+TEST_F(PreviousFilesTest, NamesThatAreNotUtf8SurviveTheListsAndLineBreaksAreLeftOut)
+{
+    WriteIni("[SETTINGS]\nLoadPrevious=1\n");
+    StartFrame();
+    MakeFile("plain.txt", "plain");
+    const QByteArray latinBytes = EncodeFileName(Folder.path()) + "/caf\xe9.txt";
+    const QString latin = DecodeFileName(latinBytes);
+    const QString broken = MakeFile("line\nbreak.txt", "broken");
+    {
+        const int descriptor = ::open(latinBytes.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, "latin", 5), 5);
+        ::close(descriptor);
+    }
+    TChildForm* latinDocument = Open(latin);
+    ASSERT_NE(latinDocument, nullptr);
+    EXPECT_EQ(latinDocument->SynMemo1->GetBytes(), "latin");
+    ASSERT_NE(Open(broken), nullptr);
+    EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{latin});
+    Frame->close();
+    EXPECT_EQ(Stored(), QStringList{latin});
+    // The INI file holds the name's own bytes.
+    EXPECT_TRUE(ReadFile(IniPath).contains("=" + latinBytes + "\n"));
+
+    Frame.reset();
+    StartFrame();
+    EXPECT_EQ(OpenPaths(), QStringList{latin});
+    EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{latin});
 }
 
 } // namespace

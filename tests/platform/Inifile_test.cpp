@@ -1,3 +1,4 @@
+#include "platform/Filenames.h"
 #include "platform/Exception.h"
 #include "platform/Inifile.h"
 
@@ -115,7 +116,7 @@ TEST_F(IniFileTest, WritesKeepForeignLinesByteForByte)
     const QByteArray original = "preamble without section\r\n[A]\r\nodd line\r\nk=\xff\xfe binary\r\n\r\n[B]\r\nx=1\r\n";
     WriteRaw(original);
     TIniFile ini(path);
-    EXPECT_EQ(ini.ReadString("A", "k", ""), QString::fromLatin1("\xff\xfe binary"));
+    EXPECT_EQ(EncodeFileName(ini.ReadString("A", "k", "")), "\xff\xfe binary");
     ini.WriteString("A", "new", "v");
     ini.WriteString("C", "y", "2");
     EXPECT_EQ(ReadRaw(), "preamble without section\r\n[A]\r\nodd line\r\nk=\xff\xfe binary\r\nnew=v\r\n\r\n[B]\r\nx=1\r\n"

@@ -1,0 +1,60 @@
+#include "platform/Filenames.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    QByteArray bytes;
+    bool utf8; // decodes as plain UTF-8
+};
+
+void PrintTo(const NameCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class FileNameBytes : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameBytes, SurviveTheRoundTripExactly)
+{
+    const NameCase& test = GetParam();
+    const QString decoded = DecodeFileName(test.bytes);
+    EXPECT_EQ(EncodeFileName(decoded), test.bytes);
+    if (test.utf8)
+        EXPECT_EQ(decoded, QString::fromUtf8(test.bytes));
+    else
+        EXPECT_FALSE(decoded.contains(QChar::ReplacementCharacter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameBytes,
+    ::testing::Values(NameCase{"Ascii", "/src/main.cpp", true}, NameCase{"Utf8", "/caf\xc3\xa9/\xe2\x82\xac.txt", true},
+                      // U+10080: its second half lies where escapes live.
+                      NameCase{"PairWhoseLowHalfLooksLikeAnEscape", "/\xf0\x90\x82\x80.txt", true},
+                      NameCase{"Latin1Byte", "/caf\xe9.txt", false},
+                      NameCase{"LatinByteBeforeAPair", "/\xe9\xf0\x90\x82\x80", false},
+                      NameCase{"CutSequence", "/a\xe2\x82", false}, NameCase{"Overlong", "/\xc0\xaf", false},
+                      NameCase{"EncodedSurrogate", "/\xed\xa0\x80", false},
+                      NameCase{"BeyondUnicode", "/\xf4\x90\x80\x80", false},
+                      NameCase{"LoneContinuationBytes", "/\x80\xbf\xff", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileNames, ALatin1NameIsFoundOnDisk)
+{
+    QTemporaryDir folder;
+    const QByteArray path = EncodeFileName(folder.path()) + "/caf\xe9.txt";
+    const int file = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    EXPECT_TRUE(IsRegularFile(DecodeFileName(path)));
+    EXPECT_FALSE(IsRegularFile(DecodeFileName(EncodeFileName(folder.path()) + "/cafe.txt")));
+    EXPECT_FALSE(IsRegularFile(folder.path()));
+}
+
+} // namespace
