@@ -114,6 +114,7 @@ void TMainForm::OfferRecovery()
             continue;
         }
         document->RestoreText(snapshots[i].Text);
+        document->ShowNotice(QStringLiteral("Unsaved changes restored"));
         // Kept again under this session before the old copy goes.
         document->WriteSnapshot();
         restored.push_back(&snapshots[i]);

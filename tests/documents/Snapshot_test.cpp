@@ -245,6 +245,7 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
     EXPECT_EQ(document->FileName, path);
     EXPECT_EQ(document->SynMemo1->GetBytes(), typed);
     EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), "Unsaved changes restored");
     EXPECT_EQ(ReadFile(path), old);
     // The restored text is kept again, by this program now.
     TSnapshotStore::Instance().Flush();
