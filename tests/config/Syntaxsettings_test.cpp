@@ -98,3 +98,81 @@ TEST_F(SyntaxSettingsTest, FiltersWithoutBarOrWithTwoPairsMatchNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct FilterPartsCase {
+    const char* name;
+    const char* filter;
+    const char* description;
+    const char* patterns;
+};
+
+class FilterParts : public ::testing::TestWithParam<FilterPartsCase> {};
+
+TEST_P(FilterParts, SplitIntoDescriptionAndPatterns)
+{
+    EXPECT_EQ(DescriptionOfFilter(GetParam().filter), GetParam().description);
+    EXPECT_EQ(PatternsOfFilter(GetParam().filter), GetParam().patterns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterParts,
+    ::testing::Values(
+        FilterPartsCase{"Table", "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp", "C++ Files",
+                        "*.c;*.cpp;*.h;*.hpp"},
+        FilterPartsCase{"NoParenthesis", " Sources |*.cc", "Sources", "*.cc"},
+        FilterPartsCase{"ParenthesisAfterBar", "Odd|*.a (x)", "Odd", "*.a (x)"},
+        FilterPartsCase{"NoBar", "Sources (*.cc)", "Sources", "Sources (*.cc)"},
+        FilterPartsCase{"TwoPairs", "A (*.a)|*.a|B|*.b", "A", "*.a|B|*.b"}, FilterPartsCase{"Empty", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComposeFilter, RepeatsThePatternsUnlessTooLongToStore)
+{
+    EXPECT_EQ(ComposeFilter(" C++ Files ", "*.c;*.h"), "C++ Files (*.c;*.h)|*.c;*.h");
+    EXPECT_EQ(ComposeFilter("   ", "*.c"), " (*.c)|*.c");
+
+    QStringList many;
+    for (int i = 0; many.join(';').size() < 1500; ++i)
+        many << QString("*.x%1").arg(i);
+    const QString patterns = many.join(';');
+    EXPECT_EQ(ComposeFilter("Many", patterns), "Many|" + patterns);
+    EXPECT_LE(ComposeFilter("Many", patterns).size(), TIniFile::MaxValueLength);
+    EXPECT_EQ(ComposeFilter("Many", patterns + ";" + patterns), QString());
+}
+
+TEST_F(SyntaxSettingsTest, SavedSchemesReadBackAsTheyWere)
+{
+    Load("[SYNTAX:Cpp]\nAttr1=-2147483643,abc,255\nAttr2=-1,-2147483640,7\nAttr3=1,2,255\nStray=1\n"
+         "[SYNTAX:Pas]\nFilter=Pascal without bar\nEnabled=0\n[OTHER]\nKeep=1\n");
+    TIniFile ini(path);
+    SaveSyntaxSettings(ini, table);
+
+    auto reloaded = CreateHighlighters();
+    std::vector<TSynCustomHighlighter*> again;
+    for (auto& highlighter : reloaded)
+        again.push_back(highlighter.get());
+    LoadSyntaxSettings(TIniFile(path), again);
+    for (size_t h = 0; h < table.size(); ++h) {
+        EXPECT_EQ(again[h]->DefaultFilter(), table[h]->DefaultFilter());
+        EXPECT_EQ(again[h]->Enabled(), table[h]->Enabled());
+        for (int a = 0; a < table[h]->GetAttribCount(); ++a) {
+            EXPECT_EQ(again[h]->GetAttribute(a)->Background(), table[h]->GetAttribute(a)->Background());
+            EXPECT_EQ(again[h]->GetAttribute(a)->Foreground(), table[h]->GetAttribute(a)->Foreground());
+            EXPECT_EQ(again[h]->GetAttribute(a)->Style(), table[h]->GetAttribute(a)->Style());
+        }
+    }
+    // Unknown keys of a rewritten section go; other sections stay; a
+    // malformed triple falls back to the default, written in full.
+    EXPECT_FALSE(ini.ValueExists("SYNTAX:Cpp", "Stray"));
+    EXPECT_EQ(ini.ReadString("OTHER", "Keep", ""), "1");
+    const TSynHighlighterAttributes* second = table[0]->GetAttribute(1);
+    EXPECT_EQ(ini.ReadString("SYNTAX:Cpp", "Attr2", ""), "-1,-2147483640,7");
+    EXPECT_EQ(second->Foreground(), -2147483640);
+    EXPECT_EQ(ini.ReadString("SYNTAX:Cpp", "Attr3", ""), "1,2,15");
+    EXPECT_EQ(ini.ReadString("SYNTAX:Pas", "Filter", ""), "Pascal without bar");
+    EXPECT_EQ(ini.ReadString("SYNTAX:Pas", "Enabled", ""), "0");
+    EXPECT_TRUE(ini.ValueExists("SYNTAX:VB", QString("Attr%1").arg(table.back()->GetAttribCount())));
+}
+
+} // namespace
