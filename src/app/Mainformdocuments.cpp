@@ -3,6 +3,7 @@
 // the documents as they come and go.
 #include "Mainform.h"
 
+#include "About.h"
 #include "Mousehook.h"
 #include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
@@ -12,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
+#include "settings/Settingsform.h"
 #include "editor/Synmemo.h"
 
 #include <QAction>
@@ -282,8 +284,14 @@ void TMainForm::FillViewMenu()
 
 void TMainForm::Configure1Click()
 {
-    // The settings dialog writes the configuration file; what the frame takes
-    // from it is re-read here.
+    // The dialog writes the configuration file and hands the edited schemes
+    // to the shared highlighters itself; what the frame keeps from the file
+    // is re-read here.
+    {
+        TSettingsForm settings(*IniFile, Highlighters, [this] { ClearRecentFilesList1Click(); }, this);
+        if (settings.exec() != QDialog::Accepted)
+            return;
+    }
     FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
     ReadAutoHideDelay();
     FRecentFiles.SetMaxAllowed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
@@ -299,7 +307,6 @@ void TMainForm::FindInFiles1Click() {}
 
 void TMainForm::About1Click()
 {
-    QMessageBox::about(this, QStringLiteral("About Lectorn"),
-                       QStringLiteral("Lectorn %1\n\nA fast source code viewer and light editor.")
-                           .arg(QStringLiteral(LECTORN_VERSION)));
+    TAboutForm about(this);
+    about.exec();
 }

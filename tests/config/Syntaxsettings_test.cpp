@@ -107,6 +107,7 @@ struct FilterPartsCase {
     const char* description;
     const char* patterns;
 };
+void PrintTo(const FilterPartsCase& value, std::ostream* out) { *out << value.name; }
 
 class FilterParts : public ::testing::TestWithParam<FilterPartsCase> {};
 

@@ -10,6 +10,7 @@ struct EntryCase {
     const char* extension;
     const char* pattern;
 };
+void PrintTo(const EntryCase& value, std::ostream* out) { *out << value.typed; }
 
 class EntryOfTypedText : public ::testing::TestWithParam<EntryCase> {};
 
@@ -54,6 +55,7 @@ struct PatternsCase {
     QStringList items;
     const char* written;
 };
+void PrintTo(const PatternsCase& value, std::ostream* out) { *out << value.name; }
 
 class PatternsText : public ::testing::TestWithParam<PatternsCase> {};
 

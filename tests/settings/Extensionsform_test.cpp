@@ -22,6 +22,7 @@ struct ListCase {
     int selected;
     const char* enabled;
 };
+void PrintTo(const ListCase& value, std::ostream* out) { *out << value.name; }
 
 class PatternList : public ::testing::TestWithParam<ListCase> {};
 

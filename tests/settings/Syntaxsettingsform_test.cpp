@@ -58,6 +58,7 @@ struct NameCase {
     const char* message; // empty when accepted
     const char* filter;  // after the attempt
 };
+void PrintTo(const NameCase& value, std::ostream* out) { *out << value.name; }
 
 class SchemeName : public SchemeEditorTest, public ::testing::WithParamInterface<NameCase> {};
 
