@@ -51,7 +51,11 @@ TEntryListEditor::TEntryListEditor(const Names& names, Kind kind, QWidget* paren
         CommandButton("ReplaceButton", QStringLiteral("Replace"), QStringLiteral("Replace %1").arg(what), this);
     RemoveButton = CommandButton("RemoveButton", QStringLiteral("Remove"), QStringLiteral("Remove %1").arg(what), this);
     List->setSelectionMode(QAbstractItemView::SingleSelection);
-    List->setMinimumHeight(List->fontMetrics().height() * 5);
+    // Room for a handful of entries; the list scrolls beyond that, and the
+    // dialogs stay small enough for a scaled desktop.
+    const int listHeight = List->fontMetrics().lineSpacing() * 6 + 2 * List->frameWidth();
+    List->setMinimumHeight(listHeight);
+    List->setMaximumHeight(listHeight);
 
     auto* arrows = new QVBoxLayout;
     arrows->addWidget(UpButton);

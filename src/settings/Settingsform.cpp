@@ -78,7 +78,7 @@ TSettingsForm::TSettingsForm(TIniFile& iniFile, const std::vector<TSynCustomHigh
     TreeView1->setIndentation(19);
     for (const char* page : {"Misc Options", "Syntax Highlighting", "Advanced"})
         TreeView1->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromLatin1(page)}));
-    TreeView1->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Syntax Highlighting")) + 40);
+    TreeView1->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("Syntax Highlighting")) + 40);
 
     SettingsPageControl = Named(new QStackedWidget(this), "SettingsPageControl", QStringLiteral("Settings"));
     SettingsPageControl->addWidget(CreateMiscOptionsPage());
