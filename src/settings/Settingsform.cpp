@@ -105,9 +105,8 @@ TSettingsForm::TSettingsForm(TIniFile& iniFile, const std::vector<TSynCustomHigh
     layout->addLayout(pages);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(TreeView1, SettingsPageControl);
-    setTabOrder(ClearSearchFoldersButton, BitBtn1);
-    setTabOrder(BitBtn1, OKBitBtn);
+    // The controls were made in reading order, so Tab already follows the
+    // layout: the tree, the shown page from top to bottom, Cancel, OK.
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TSettingsForm::TreeView1Change);
     connect(OKBitBtn, &QPushButton::clicked, this, &TSettingsForm::OKBitBtnClick);

@@ -325,6 +325,27 @@ TEST_F(SettingsFormTest, ClearButtonsActAtOnceWhateverTheOutcome)
     EXPECT_EQ(clearedRecent, 1);
 }
 
+TEST_F(SettingsFormTest, TabFollowsTheLayout)
+{
+    TSettingsForm& dialog = Open("[SETTINGS]\nFilter=2\nExtensions=a,b\nAutoHideFoldersFiles=1\n");
+    QStringList chain;
+    QWidget* widget = dialog.TreeView1;
+    do {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != dialog.TreeView1);
+    const QStringList expected{"TreeView1", "MaxRecentAllowedSpinEdit", "MaxRecentDisplayedSpinEdit",
+                               "LoadPreviousCheckBox", "WindowSizesCheckBox", "AutoHideCheckBox", "AutoHideSpinEdit",
+                               "SearchHighlightedTextCheckBox", "ShowAllRadioButton", "DisplayRadioButton",
+                               "IgnoreRadioButton", "ExtensionsListBox", "NewExtensionEdit", "BitBtn1", "OKBitBtn"};
+    QStringList named;
+    for (const QString& name : chain)
+        if (!name.isEmpty() && !name.startsWith("qt_"))
+            named << name;
+    EXPECT_EQ(named, expected);
+}
+
 TEST_F(SettingsFormTest, EveryControlHasANameToSpeak)
 {
     TSettingsForm& dialog = Open("");

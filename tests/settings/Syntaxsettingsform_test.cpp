@@ -178,6 +178,23 @@ TEST_F(SchemeEditorTest, PatternEditorHandsBackItsListAndRefusesWhatCannotBeStor
     EXPECT_EQ(cpp.DefaultFilter(), "C (*.c;*.cc;\"*.my file\")|*.c;*.cc;\"*.my file\"");
 }
 
+TEST_F(SchemeEditorTest, TabFollowsTheLayout)
+{
+    TSyntaxSettingsForm form(nullptr, &cpp);
+    form.show();
+    QStringList named;
+    QWidget* widget = form.SyntaxLabelEdit;
+    do {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+            && !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_"))
+            named << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != form.SyntaxLabelEdit);
+    EXPECT_EQ(named, QStringList({"SyntaxLabelEdit", "SyntaxFilesEdit", "Button1", "AttrListBox", "BackgroundPanel",
+                                  "ForegroundPanel", "BoldCheckBox", "ItalicCheckBox", "UnderlineCheckBox",
+                                  "StrikeoutCheckBox", "SynMemo1", "BitBtn1"}));
+}
+
 TEST_F(SchemeEditorTest, EveryControlHasANameToSpeak)
 {
     TSyntaxSettingsForm form(nullptr, &cpp);
