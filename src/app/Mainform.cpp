@@ -8,6 +8,7 @@
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
+#include "shell/Foldertree.h"
 #include "editor/highlighters/Synhighlighters.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -119,15 +119,13 @@ void TMainForm::CreateLayout()
     FoldersTabSheet = Named(new QWidget, "FoldersTabSheet");
     BookmarksTabSheet = Named(new QWidget, "BookmarksTabSheet");
     FavoriteFilesTabSheet = Named(new QWidget, "FavoriteFilesTabSheet");
-    FoldersTreeView = Named(new QTreeView(FoldersTabSheet), "FoldersTreeView");
+    CreateFoldersTreeView();
     BookmarksTreeView = Named(new QTreeWidget(BookmarksTabSheet), "BookmarksTreeView");
     BookmarksTreeView->setHeaderHidden(true);
     BookmarksTreeView->setIndentation(35);
     FavoriteFilesListView = Named(new QTreeWidget(FavoriteFilesTabSheet), "FavoriteFilesListView");
     FavoriteFilesListView->setHeaderHidden(true);
     FavoriteFilesListView->setRootIsDecorated(false);
-    FoldersTreeView->setHeaderHidden(true);
-    FoldersTreeView->setIndentation(19);
     const std::pair<QWidget*, QWidget*> pages[] = {
         {FoldersTabSheet, FoldersTreeView}, {BookmarksTabSheet, BookmarksTreeView}, {FavoriteFilesTabSheet, FavoriteFilesListView}};
     for (const auto& [page, view] : pages) {
@@ -504,4 +502,6 @@ void TMainForm::PageControl1Change()
     // The Favorite Files page lists no folder's files.
     if (PageControl1->currentWidget() == FavoriteFilesTabSheet)
         FCurrentFolder.clear();
+    else if (PageControl1->currentWidget() == FoldersTabSheet)
+        FoldersTreeViewChange();
 }

@@ -21,9 +21,9 @@ class QMenu;
 class QMenuBar;
 class QTabWidget;
 class QTimer;
-class QTreeView;
 class QTreeWidget;
 class TChildForm;
+class TFolderTree;
 class TFindDialog;
 class TIniFile;
 class TSplitter;
@@ -46,7 +46,7 @@ public:
     QWidget* FoldersTabSheet = nullptr;
     QWidget* BookmarksTabSheet = nullptr;
     QWidget* FavoriteFilesTabSheet = nullptr;
-    QTreeView* FoldersTreeView = nullptr;
+    TFolderTree* FoldersTreeView = nullptr;
     QTreeWidget* BookmarksTreeView = nullptr;
     QTreeWidget* FavoriteFilesListView = nullptr;
     TSplitter* HorzSplitter = nullptr;
@@ -165,6 +165,9 @@ public:
     void SearchActiveDocument(const QString& Text);
     void About1Click();
     void PageControl1Change();
+    // The folder tree's selection changed.
+    void FoldersTreeViewChange();
+    void CreateFoldersTreeView();
 
     int FindOpenDocument(const QString& FileName) const;
     void CreateDocument(const QString& FileName, qint64 Position);

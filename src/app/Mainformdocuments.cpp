@@ -9,6 +9,7 @@
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
+#include "shell/Foldertree.h"
 #include "documents/Syntaxchoiceform.h"
 #include "platform/Exception.h"
 #include "platform/Filenames.h"
@@ -161,6 +162,8 @@ QString TMainForm::OpenDialogFolder() const
 {
     if (const TChildForm* document = ActiveDocument())
         return QFileInfo(document->windowTitle()).absolutePath();
+    if (PageControl1->currentWidget() == FoldersTabSheet)
+        return FoldersTreeView->Directory();
     if (PageControl1->currentWidget() == BookmarksTabSheet)
         return FCurrentFolder;
     return QString();

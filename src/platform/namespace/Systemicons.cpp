@@ -31,7 +31,9 @@ QString KeyOf(const TSystemIcon& icon)
            QString::number(int(icon.Standard));
 }
 
-int FolderIcon(const QString& path, bool open)
+} // namespace
+
+int FolderIconIndex(const QString& path, bool open)
 {
     if (path == QDir::homePath())
         return SystemIconIndex({QStringLiteral("user-home"), QStringLiteral("folder"), TStandardIcon::Folder});
@@ -39,6 +41,8 @@ int FolderIcon(const QString& path, bool open)
         return SystemIconIndex({QStringLiteral("folder-open"), QStringLiteral("folder"), TStandardIcon::Folder});
     return SystemIconIndex({QStringLiteral("folder"), QString(), TStandardIcon::Folder});
 }
+
+namespace {
 
 int VolumeIcon(const QString& mountPath)
 {
@@ -108,7 +112,7 @@ int GetSysIconIndex(const QString& path, unsigned flags)
         return -1;
     const QFileInfo info(path);
     if (info.isDir())
-        return FolderIcon(QDir::cleanPath(path), flags & SHGFI_OPENICON);
+        return FolderIconIndex(QDir::cleanPath(path), flags & SHGFI_OPENICON);
     static const QMimeDatabase mimeTypes;
     const QMimeType type = mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
     return SystemIconIndex({type.iconName(), type.genericIconName(), TStandardIcon::File});

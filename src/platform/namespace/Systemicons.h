@@ -40,3 +40,5 @@ int GetSysIconIndex(PCItemIDList absoluteList, unsigned flags);
 // The icon index of a file or folder by its path, files by their name alone
 // (so listing a folder reads no file contents); -1 for an empty path.
 int GetSysIconIndex(const QString& path, unsigned flags);
+// The icon index of a folder known to be one (no look at the disk).
+int FolderIconIndex(const QString& path, bool open);

@@ -1,0 +1,362 @@
+#include "shell/Foldertree.h"
+#include "shell/Folderwatcher.h"
+#include "platform/namespace/Mounttable.h"
+#include "platform/namespace/Namespacefixture.h"
+#include "support/QtPrinters.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// The captions of a node's children, in order.
+QStringList Captions(const QTreeWidgetItem* node)
+{
+    QStringList captions;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        captions << node->child(i)->text(0);
+    return captions;
+}
+
+// Runs a command as another process would, and waits for it.
+void RunProgram(const QString& program, const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute(program, arguments), 0) << program.toStdString();
+}
+
+class FolderTreeTest : public NamespaceFixture {
+protected:
+    QString Volume = Folder.filePath(QStringLiteral("volume"));
+    QString Root = Folder.filePath(QStringLiteral("root"));
+    std::unique_ptr<TFolderTree> Tree;
+
+    void SetUp() override
+    {
+        NamespaceFixture::SetUp();
+        for (const char* name : {"gamma", "alpha", "Beta"})
+            QDir().mkpath(Desktop + QLatin1Char('/') + QLatin1String(name));
+        QDir().mkpath(Volume + QStringLiteral("/inside"));
+        QDir().mkpath(Root + QStringLiteral("/a/b/c"));
+        QDir().mkpath(Root + QStringLiteral("/a/empty"));
+        WriteMountTable(MountLines(true));
+        Tree = std::make_unique<TFolderTree>();
+        Tree->resize(300, 600);
+    }
+    void TearDown() override
+    {
+        Tree.reset();
+        NamespaceFixture::TearDown();
+    }
+    QByteArray MountLines(bool withVolume) const
+    {
+        QByteArray lines = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+        if (withVolume)
+            lines += "40 22 8:17 / " + QFile::encodeName(Volume) + " rw - ext4 /dev/sdz1 rw\n";
+        return lines;
+    }
+    TFolderTree& Activated(TFolderOptions options = 0)
+    {
+        Tree->SetFolderOptions(options);
+        Tree->SetActive(true);
+        return *Tree;
+    }
+    // Lets the tree read what the system queued for it.
+    void Settle()
+    {
+        for (int round = 0; round < 50 && (round < 3 || Tree->Watcher()->Pending() > 0); ++round)
+            QTest::qWait(10);
+    }
+};
+
+TEST_F(FolderTreeTest, AnInactiveTreeIsEmpty)
+{
+    EXPECT_FALSE(Tree->Active());
+    EXPECT_EQ(Tree->GetDesktopNode(), nullptr);
+    EXPECT_EQ(Tree->Directory(), QString());
+    EXPECT_EQ(Tree->FindPath(Root, false), nullptr);
+    EXPECT_EQ(Tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(Tree->ChangeNotifyRegistered());
+    EXPECT_FALSE(Tree->accessibleName().isEmpty());
+}
+
+TEST_F(FolderTreeTest, ActivationShowsDesktopWithComputerFirstAndTheVolumes)
+{
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* desktop = tree.GetDesktopNode();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_EQ(desktop->text(0), QStringLiteral("Desktop"));
+    EXPECT_EQ(desktop->Data.FolderType, ftDesktop);
+    EXPECT_EQ(tree.GetPath(desktop), Desktop);
+    EXPECT_EQ(Captions(desktop), (QStringList{"Computer", "alpha", "Beta", "gamma"}));
+    TFolderTreeNode* computer = tree.GetMyComputerNode();
+    ASSERT_EQ(computer, desktop->child(0));
+    EXPECT_TRUE(desktop->isExpanded());
+    EXPECT_TRUE(computer->isExpanded());
+    EXPECT_EQ(Captions(computer), (QStringList{"/", Volume}));
+    EXPECT_EQ(tree.GetPath(computer), QString());
+    EXPECT_EQ(tree.GetBitBucketNode(), nullptr);
+    EXPECT_EQ(tree.GetNetHoodNode(), nullptr);
+    EXPECT_TRUE(tree.ChangeNotifyRegistered());
+
+    tree.SetActive(false);
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.Watcher()->WatchCount(), 0);
+    EXPECT_FALSE(tree.ChangeNotifyRegistered());
+}
+
+TEST_F(FolderTreeTest, OptionalTrashAndNetworkComeAndGoWithTheOptions)
+{
+    struct Case {
+        TFolderOptions options;
+        QStringList desktopChildren;
+    } cases[] = {
+        {foRecycleBin | foNetworkNeighborhood, {"Computer", "alpha", "Beta", "gamma", "Trash", "Network"}},
+        {foRecycleBin | foNetworkNeighborhood | foVirtualFirst, {"Network", "Trash", "Computer", "alpha", "Beta", "gamma"}},
+        {foNetworkNeighborhood, {"Computer", "alpha", "Beta", "gamma", "Network"}},
+    };
+    for (const Case& c : cases) {
+        Tree = std::make_unique<TFolderTree>();
+        TFolderTree& tree = Activated(c.options);
+        EXPECT_EQ(Captions(tree.GetDesktopNode()), c.desktopChildren) << c.options;
+    }
+    TFolderTree& tree = *Tree;
+    tree.SetFolderOptions(foRecycleBin);
+    EXPECT_EQ(tree.GetNetHoodNode(), nullptr);
+    ASSERT_NE(tree.GetBitBucketNode(), nullptr);
+    EXPECT_EQ(tree.GetPath(tree.GetBitBucketNode()), QString());
+    tree.SetFolderOptions(0);
+    EXPECT_EQ(tree.GetBitBucketNode(), nullptr);
+}
+
+TEST_F(FolderTreeTest, SetDirectoryListsOnTheWayAndReadsBack)
+{
+    TFolderTree& tree = Activated();
+    QStringList changes;
+    tree.OnChange = [&](TFolderTree* sender) { changes << sender->Directory(); };
+    const QString deep = Root + QStringLiteral("/a/b/c");
+    EXPECT_EQ(tree.FindPath(deep, true), nullptr) << "nothing listed yet";
+    tree.SetDirectory(deep + QStringLiteral("/"));
+    EXPECT_EQ(tree.Directory(), deep);
+    EXPECT_EQ(changes, QStringList{deep});
+    TFolderTreeNode* node = tree.Selected();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("c"));
+    EXPECT_TRUE(node->parent()->isExpanded());
+    EXPECT_EQ(Captions(node->parent()->parent()), (QStringList{"b", "empty"}));
+    EXPECT_EQ(tree.FindPath(deep, true), node);
+    // Every folder on the way is now listed, and watched.
+    EXPECT_TRUE(tree.Watcher()->Watching(Root + QStringLiteral("/a/b")));
+    EXPECT_FALSE(tree.Watcher()->Watching(deep));
+
+    tree.SetDirectory(QString());
+    EXPECT_EQ(tree.Directory(), QString());
+}
+
+TEST_F(FolderTreeTest, FindPathExactOrNearest)
+{
+    TFolderTree& tree = Activated();
+    const QString missing = Root + QStringLiteral("/a/b/missing/deeper");
+    tree.SetDirectory(missing);
+    EXPECT_EQ(tree.Directory(), Root + QStringLiteral("/a/b"));
+    EXPECT_EQ(tree.FindPath(missing, true), nullptr);
+    EXPECT_EQ(tree.FindPath(missing, false), tree.Selected());
+    struct Case {
+        QString path;
+        QString found; // empty: null
+    } cases[] = {
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {Volume, Volume},
+        {Volume + QStringLiteral("/inside"), Volume + QStringLiteral("/inside")},
+        {QStringLiteral("relative/path"), QString()},
+        {QString(), QString()},
+        {Desktop + QStringLiteral("/alpha"), Desktop + QStringLiteral("/alpha")},
+    };
+    for (const Case& c : cases) {
+        TFolderTreeNode* node = tree.FindPath(c.path, false);
+        EXPECT_EQ(node ? node->Data.Path : QString(), c.found) << c.path.toStdString();
+    }
+    // A folder inside the desktop is found under the desktop node.
+    EXPECT_EQ(tree.FindPath(Desktop + QStringLiteral("/alpha"), true)->parent(), tree.GetDesktopNode());
+}
+
+TEST_F(FolderTreeTest, DisplayModeRecaptionsListedAndLaterNodes)
+{
+    TFolderTree& tree = Activated();
+    tree.SetDisplayMode(dmUppercase);
+    EXPECT_EQ(Captions(tree.GetDesktopNode()), (QStringList{"COMPUTER", "ALPHA", "BETA", "GAMMA"}));
+    tree.SetDirectory(Root + QStringLiteral("/a"));
+    EXPECT_EQ(Captions(tree.Selected()), QStringList()) << "not listed until expanded";
+    tree.Selected()->setExpanded(true);
+    EXPECT_EQ(Captions(tree.Selected()), (QStringList{"B", "EMPTY"}));
+    tree.SetDisplayMode(dmLowercase);
+    EXPECT_EQ(Captions(tree.Selected()), (QStringList{"b", "empty"}));
+    EXPECT_EQ(tree.Directory(), Root + QStringLiteral("/a")) << "paths keep their case";
+}
+
+TEST_F(FolderTreeTest, ExpandListsOnceAndAFolderWithoutSubfoldersLosesItsButton)
+{
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* a = tree.FindPath(Root + QStringLiteral("/a"), false);
+    ASSERT_NE(a, nullptr);
+    a->setExpanded(true);
+    ASSERT_EQ(a->childCount(), 2);
+    QTreeWidgetItem* first = a->child(0);
+    a->setExpanded(false);
+    a->setExpanded(true);
+    EXPECT_EQ(a->child(0), first);
+    auto* empty = static_cast<TFolderTreeNode*>(a->child(1));
+    EXPECT_TRUE(TFolderTree::HasChildren(empty)) << "shown with a button until looked at";
+    empty->setExpanded(true);
+    EXPECT_FALSE(empty->isExpanded());
+    EXPECT_FALSE(TFolderTree::HasChildren(empty));
+}
+
+TEST_F(FolderTreeTest, ALinkToAFolderShowsTheLinkOverlay)
+{
+    ::symlink(QFile::encodeName(Root + QStringLiteral("/a")).constData(),
+              QFile::encodeName(Root + QStringLiteral("/shortcut")).constData());
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* shortcut = tree.FindPath(Root + QStringLiteral("/shortcut"), false);
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->Data.Path, Root + QStringLiteral("/shortcut"));
+    EXPECT_EQ(shortcut->Data.OverlayIndex, 1);
+    EXPECT_EQ(tree.FindPath(Root + QStringLiteral("/a"), true)->Data.OverlayIndex, -1);
+    shortcut->setExpanded(true);
+    EXPECT_EQ(Captions(shortcut), (QStringList{"b", "empty"}));
+}
+
+TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
+{
+    TFolderTree& tree = Activated();
+    // Other programs work in the shared temporary folder (listed on the way
+    // here) too: only what happens below root counts.
+    QStringList events;
+    const auto record = [&](const QString& event, const QString& path) {
+        if (path.startsWith(Root))
+            events << event + path;
+    };
+    tree.OnFolderCreated = [&](TFolderTree*, const QString& path) { record("created ", path); };
+    tree.OnFolderRemoved = [&](TFolderTree*, const QString& path) { record("removed ", path); };
+    tree.OnFolderRenamed = [&](TFolderTree*, const QString& from, const QString& to) {
+        record("renamed ", from + " " + to);
+    };
+    TFolderTreeNode* a = tree.FindPath(Root + QStringLiteral("/a"), false);
+    a->setExpanded(true);
+    TFolderTreeNode* b = tree.FindPath(Root + QStringLiteral("/a/b"), false);
+    b->setExpanded(true); // lists b, so c is listed too, but c's children are not
+    const QString a_ = Root + QStringLiteral("/a/");
+
+    RunProgram("mkdir", {a_ + "aaa"}); // sorts first, but is appended
+    Settle();
+    EXPECT_EQ(Captions(a), (QStringList{"b", "empty", "aaa"}));
+    EXPECT_FALSE(TFolderTree::HasChildren(a->child(2)));
+
+    RunProgram("mkdir", {a_ + "b/c/unlisted"}); // c was never listed: not followed
+    Settle();
+    EXPECT_EQ(tree.FindPath(a_ + "b/c", true)->childCount(), 0);
+
+    RunProgram("mv", {a_ + "b", a_ + "bee"});
+    Settle();
+    EXPECT_EQ(Captions(a), (QStringList{"empty", "aaa", "bee"}));
+    EXPECT_FALSE(tree.Watcher()->Watching(a_ + "b"));
+
+    RunProgram("rm", {"-r", a_ + "bee"}); // bee was listed afresh: its c goes first
+    Settle();
+    EXPECT_EQ(Captions(a), (QStringList{"empty", "aaa"}));
+
+    // Out of the watched places (a folder never listed) and back in.
+    const QString outside = MakeFolder("outside") + QStringLiteral("/elsewhere");
+    RunProgram("mv", {a_ + "empty", outside});
+    RunProgram("mv", {outside, a_ + "back"});
+    Settle();
+    EXPECT_EQ(Captions(a), (QStringList{"aaa", "back"}));
+
+    EXPECT_EQ(events, (QStringList{"created " + a_ + "aaa", "renamed " + a_ + "b " + a_ + "bee",
+                                   "removed " + a_ + "bee/c", "removed " + a_ + "bee", "removed " + a_ + "empty", "created " + a_ + "back"}));
+}
+
+TEST_F(FolderTreeTest, WatchesOnlyListedFoldersAndDropsThemWithTheirNodes)
+{
+    TFolderTree& tree = Activated();
+    EXPECT_TRUE(tree.Watcher()->Watching(Desktop));
+    EXPECT_FALSE(tree.Watcher()->Watching(Desktop + QStringLiteral("/alpha")));
+    TFolderTreeNode* root = tree.FindPath(Root, false);
+    root->setExpanded(true);
+    tree.FindPath(Root + QStringLiteral("/a"), false)->setExpanded(true);
+    EXPECT_TRUE(tree.Watcher()->Watching(Root));
+    EXPECT_TRUE(tree.Watcher()->Watching(Root + QStringLiteral("/a")));
+    tree.FreeChildren(root);
+    EXPECT_FALSE(tree.Watcher()->Watching(Root));
+    EXPECT_FALSE(tree.Watcher()->Watching(Root + QStringLiteral("/a")));
+    EXPECT_TRUE(TFolderTree::HasChildren(root));
+    EXPECT_EQ(root->childCount(), 0);
+}
+
+TEST_F(FolderTreeTest, VolumesAppearingAndDisappearingUpdateComputer)
+{
+    WriteMountTable(MountLines(false));
+    TFolderTree& tree = Activated();
+    QStringList drives;
+    tree.OnDriveChanged = [&](TFolderTree*, const QString& volume) { drives << volume; };
+    EXPECT_EQ(Captions(tree.GetMyComputerNode()), QStringList{"/"});
+    tree.SetDirectory(Volume + QStringLiteral("/inside"));
+    EXPECT_EQ(tree.Selected()->parent()->parent()->text(0), QFileInfo(Folder.path()).fileName())
+        << "reached through the root volume";
+
+    WriteMountTable(MountLines(true));
+    tree.MountTableChanged();
+    EXPECT_EQ(Captions(tree.GetMyComputerNode()), (QStringList{"/", Volume}));
+    EXPECT_EQ(drives, QStringList{Volume});
+    tree.SetDirectory(Volume + QStringLiteral("/inside"));
+    EXPECT_EQ(tree.Selected()->parent()->text(0), Volume);
+
+    WriteMountTable(MountLines(false));
+    tree.MountTableChanged();
+    EXPECT_EQ(Captions(tree.GetMyComputerNode()), QStringList{"/"});
+    EXPECT_EQ(drives, (QStringList{Volume, Volume}));
+    EXPECT_FALSE(tree.Directory().startsWith(Volume)) << "the selection went with its volume";
+}
+
+TEST_F(FolderTreeTest, DoubleClickOnAFolderRemovedMeanwhileRefreshesItsVolume)
+{
+    WriteMountTable(MountLines(true));
+    TFolderTree& tree = Activated();
+    tree.show();
+    tree.SetDirectory(Volume + QStringLiteral("/inside"));
+    TFolderTreeNode* volume = tree.FindPath(Volume, true);
+    ASSERT_TRUE(volume->isExpanded());
+    tree.DeregisterChangeNotify(); // the removal goes unnoticed
+    QDir(Volume + QStringLiteral("/inside")).removeRecursively();
+    const QRect row = tree.visualItemRect(tree.Selected());
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(volume->childCount(), 0);
+    EXPECT_FALSE(volume->isExpanded());
+    EXPECT_TRUE(TFolderTree::HasChildren(volume));
+    EXPECT_FALSE(tree.Directory().startsWith(Volume + QStringLiteral("/")));
+}
+
+TEST_F(FolderTreeTest, TheSessionEndsTrackingOnlyWhenTheHostAgrees)
+{
+    TFolderTree& tree = Activated();
+    tree.OnEndSessionQuery = [](TFolderTree*, bool& canEnd) { canEnd = false; };
+    EXPECT_FALSE(tree.QueryEndSession());
+    EXPECT_TRUE(tree.ChangeNotifyRegistered());
+    tree.OnEndSessionQuery = nullptr;
+    EXPECT_TRUE(tree.QueryEndSession());
+    EXPECT_FALSE(tree.ChangeNotifyRegistered());
+    EXPECT_TRUE(tree.Active());
+}
+
+TEST_F(FolderTreeTest, LostNotificationsAreMadeGoodByComparingWithTheDisk)
+{
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* a = tree.FindPath(Root + QStringLiteral("/a"), false);
+    a->setExpanded(true);
+    tree.DeregisterChangeNotify();
+    QDir().mkpath(Root + QStringLiteral("/a/new"));
+    QDir(Root + QStringLiteral("/a/empty")).removeRecursively();
+    tree.Resynchronise();
+    EXPECT_EQ(Captions(a), (QStringList{"b", "new"}));
+}
+
+} // namespace
