@@ -130,6 +130,10 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
 
 TFolderTree::~TFolderTree()
 {
+    // Tearing the nodes down moves the current item: the host, which may be
+    // half destroyed itself, must not hear of it.
+    OnChange = nullptr;
+    blockSignals(true);
     Deactivate();
 }
 

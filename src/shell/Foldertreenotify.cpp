@@ -203,6 +203,9 @@ void TFolderTree::MountTableChanged()
 
 void TFolderTree::Resynchronise()
 {
+    TFolderTreeNode* desktop = GetDesktopNode();
+    if (desktop == nullptr)
+        return;
     QList<TFolderTreeNode*> listed;
     for (QTreeWidgetItemIterator it(this); *it; ++it)
         if (NodeOf(*it)->Data.Listed && NodeOf(*it)->Data.FolderType != ftMyComputer)
@@ -213,7 +216,7 @@ void TFolderTree::Resynchronise()
     for (TFolderTreeNode* node : listed)
         paths.insert(node->Data.Path);
     for (const QString& path : paths)
-        if (TFolderTreeNode* node = path == GetDesktopNode()->Data.Path ? GetDesktopNode() : FindPath(path, true))
+        if (TFolderTreeNode* node = path == desktop->Data.Path ? desktop : FindPath(path, true))
             if (node->Data.Listed)
                 ReconcileNode(node);
 }

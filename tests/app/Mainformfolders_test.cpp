@@ -35,6 +35,10 @@ TEST_F(FoldersPageTest, TheTreeIsActiveAndItsSelectionIsTheFoldersPagesFolder)
     EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/"));
     tree->SetDirectory(QString());
     EXPECT_EQ(frame.FCurrentFolder, QString());
+
+    // Closing with a folder selected tears the tree down quietly.
+    tree->SetDirectory(folder);
+    Frame.reset();
 }
 
 } // namespace
