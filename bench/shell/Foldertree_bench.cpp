@@ -140,20 +140,22 @@ int main(int argc, char** argv)
     std::printf("FIGURE bytes_per_listed_node %zu\n", bytesPerNode);
     tree.FreeChildren(tree.FindPath(bigPath, true));
 
-    // The burst: the UI thread posts itself a call every 5 ms and notes how
-    // late it arrives.
+    // The burst: a 5 ms timer on the UI thread notes how late each tick comes
+    // (the time the window would have kept a key press or a paint waiting).
     const QString burstPath = QString::fromStdString(burst);
     TFolderTreeNode* burstNode = tree.FindPath(burstPath, false);
     burstNode->setExpanded(true);
     std::vector<double> latencies;
     QTimer probe;
     probe.setInterval(5);
+    Clock::time_point lastTick = Clock::now();
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        const Clock::time_point posted = Clock::now();
-        QMetaObject::invokeMethod(
-            &tree, [&latencies, posted] { latencies.push_back(SecondsSince(posted) * 1000); }, Qt::QueuedConnection);
+        latencies.push_back(std::max(0.0, SecondsSince(lastTick) * 1000 - probe.interval()));
+        lastTick = Clock::now();
     });
     probe.start();
+    lastTick = Clock::now();
+
     const Clock::time_point start = Clock::now();
     const pid_t child = StartBurst(burst);
     int status = 0;
@@ -179,7 +181,11 @@ int main(int argc, char** argv)
     std::printf("FIGURE burst_10k_seconds_until_settled %.3f\n", settled);
     std::printf("FIGURE burst_ui_latency_p95_ms %.1f\n", latencies[latencies.size() * 95 / 100]);
     std::printf("FIGURE burst_ui_latency_max_ms %.1f\n", latencies.back());
-    std::printf("FIGURE burst_tree_equals_disk %d\n", burstNode && ChildNames(burstNode) == onDisk ? 1 : 0);
+    const QStringList inTree = burstNode ? ChildNames(burstNode) : QStringList();
+    if (inTree != onDisk)
+        std::fprintf(stderr, "tree %lld folders, disk %lld, first in tree %s\n", static_cast<long long>(inTree.size()),
+                     static_cast<long long>(onDisk.size()), qPrintable(inTree.value(0)));
+    std::printf("FIGURE burst_tree_equals_disk %d\n", inTree == onDisk ? 1 : 0);
     std::printf("FIGURE burst_folders_left %lld\n", static_cast<long long>(onDisk.size()));
     std::printf("FIGURE watches_refused %d\n", tree.Watcher()->RefusedWatches());
     return 0;
