@@ -121,7 +121,7 @@ void TLectornRecentFiles::Clear()
 
 void TLectornRecentFiles::SetMaxAllowed(int n)
 {
-    MaxAllowed = std::clamp(n, 5, 100);
+    MaxAllowed = std::clamp(n, 5, MaxAllowedLimit);
     if (Items.size() <= MaxAllowed)
         return;
     while (Items.size() > MaxAllowed)
@@ -131,7 +131,7 @@ void TLectornRecentFiles::SetMaxAllowed(int n)
 
 void TLectornRecentFiles::SetMaxDisplayed(int n)
 {
-    MaxDisplayed = std::clamp(n, 5, 25);
+    MaxDisplayed = std::clamp(n, 5, MaxDisplayedLimit);
     if (Menu && Splitter)
         while (SplitterIndex() > MaxDisplayed)
             DestroyMenuItem(MaxDisplayed);
@@ -148,8 +148,14 @@ void TLectornRecentFiles::ShowMoreDialog()
 void TLectornRecentFiles::LoadStrings(const QStringList& values)
 {
     Clear();
-    MaxAllowed = IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentAllowed"), 100);
-    MaxDisplayed = IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentDisplayed"), 10);
+    // Taken as stored, 0 included, but never below 0 or above what the
+    // settings dialog offers: a negative count would destroy the menu's
+    // separator or never end trimming it.
+    MaxAllowed = std::clamp(IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentAllowed"), 100),
+                            0, MaxAllowedLimit);
+    MaxDisplayed = std::clamp(
+        IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentDisplayed"), 10), 0,
+        MaxDisplayedLimit);
     for (const QString& value : values)
         AddItem(value);
     if (Menu)
@@ -179,7 +185,7 @@ void TLectornRecentFiles::InsertMenuItem(const QString& path, qsizetype menuInde
     if (!Splitter)
         return;
     while (SplitterIndex() > MaxDisplayed)
-        DestroyMenuItem(std::max(MaxDisplayed, 0));
+        DestroyMenuItem(MaxDisplayed);
 }
 
 void TLectornRecentFiles::MenuItemClick(QAction* sender)

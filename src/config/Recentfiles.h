@@ -21,6 +21,8 @@ public:
     QMenu* Menu = nullptr;
     QAction* Splitter = nullptr;
     QAction* MoreItem = nullptr;
+    static constexpr int MaxAllowedLimit = 100;
+    static constexpr int MaxDisplayedLimit = 25;
     int MaxAllowed = 100;
     int MaxDisplayed = 10;
     std::function<void(const QString& path)> OnOpenFile;

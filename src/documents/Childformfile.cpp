@@ -123,12 +123,9 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     QString failure;
     try {
         const QByteArray text = SynMemo1->GetBytes();
-        // A form text that does not convert fails here, before the file is
-        // touched.
-        if (formFile && FormFileFormat != TFormFileFormat::Text)
-            WriteFileSafely(path, FormTextToResource(text));
-        else
-            WriteFileSafely(path, text);
+        // Saved in the notation it came in. A form text that does not
+        // convert fails here, before the file is touched.
+        WriteFileSafely(path, formFile ? FormTextToFormat(text, FormFileFormat) : text);
     } catch (const Exception& error) {
         failure = error.Message();
     } catch (const std::bad_alloc&) {

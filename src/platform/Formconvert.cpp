@@ -645,14 +645,22 @@ public:
     {
     }
 
-    QByteArray Convert()
+    // The form stream alone; its root class in `rootClass`.
+    QByteArray ConvertStream(QByteArray& rootClass)
     {
         FStream += Signature;
         SkipBlanks();
-        const QByteArray rootClass = ParseObject();
+        rootClass = ParseObject();
         SkipBlanks();
         if (FPosition < FSize)
             Fail(FPosition, QStringLiteral("unexpected text after the end of the form"));
+        return FStream;
+    }
+
+    QByteArray Convert()
+    {
+        QByteArray rootClass;
+        ConvertStream(rootClass);
 
         QByteArray resource;
         resource += '\xFF';
@@ -1288,11 +1296,28 @@ QByteArray FormResourceToText(const QByteArray& input, TFormFileFormat& format)
     }
     BinaryToText converter(input);
     QByteArray text = first == 0xFF ? converter.ConvertResource() : converter.ConvertStream();
-    format = TFormFileFormat::Binary;
+    format = first == 0xFF ? TFormFileFormat::Binary : TFormFileFormat::Stream;
     return text;
 }
 
 QByteArray FormTextToResource(const QByteArray& text)
 {
     return TextToBinary(text).Convert();
+}
+
+QByteArray FormTextToStream(const QByteArray& text)
+{
+    QByteArray rootClass;
+    return TextToBinary(text).ConvertStream(rootClass);
+}
+
+QByteArray FormTextToFormat(const QByteArray& text, TFormFileFormat format)
+{
+    switch (format) {
+    case TFormFileFormat::Text: return text;
+    case TFormFileFormat::Stream: return FormTextToStream(text);
+    case TFormFileFormat::Binary:
+    case TFormFileFormat::Unknown: break;
+    }
+    return FormTextToResource(text);
 }

@@ -27,7 +27,8 @@
 // data at byte <offset>: ..." (offset counted from 0 in the input) for binary
 // input, "Line <n>: ..." (lines counted from 1) for text.
 
-enum class TFormFileFormat : std::uint8_t { Unknown = 0, Binary = 1, Text = 2 };
+// Binary: a resource (header and stream); Stream: a bare form stream.
+enum class TFormFileFormat : std::uint8_t { Unknown = 0, Binary = 1, Text = 2, Stream = 3 };
 
 // Objects, lists and collections may nest this deep; deeper input is rejected
 // rather than risking the stack.
@@ -37,7 +38,7 @@ inline constexpr int FormMaxNesting = 1000;
 // file was in. The first byte decides: 0xFF is a binary resource (format
 // Binary, converted); 'o', 'O', 'i', 'I', blank, TAB, LF, VT or CR starts text
 // (format Text, returned unchanged); anything else is read as a bare form
-// stream, which must start with "TPF0" (format Binary). On error format is
+// stream, which must start with "TPF0" (format Stream). On error format is
 // Unknown. Binary input that the text notation cannot express (names that are
 // not identifiers, NaN or infinite numbers) is rejected, so that every text
 // this returns converts back.
@@ -48,3 +49,11 @@ QByteArray FormResourceToText(const QByteArray& input, TFormFileFormat& format);
 // short form up to 255 8-bit characters, the long form beyond and the wide
 // form when a character is above 255; numbers without suffix become extended.
 QByteArray FormTextToResource(const QByteArray& text);
+
+// The form stream alone ("TPF0" and the object), without the resource header.
+QByteArray FormTextToStream(const QByteArray& text);
+
+// The text in the notation `format` names: unchanged for Text, a bare stream
+// for Stream, a resource otherwise (Binary, and Unknown: a text saved under a
+// form file's name becomes a binary form).
+QByteArray FormTextToFormat(const QByteArray& text, TFormFileFormat format);

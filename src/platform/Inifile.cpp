@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <cstring>
@@ -49,6 +50,16 @@ bool SectionHeader(const QByteArray& line, QByteArray& name)
     return true;
 }
 
+// A cheap first test: the first non-blank character is "[".
+bool MayBeSectionHeader(const QByteArray& line)
+{
+    for (const char c : line) {
+        if (c != ' ' && c != '\t' && c != '\r')
+            return c == '[';
+    }
+    return false;
+}
+
 // "key=value" gives true with the trimmed key and value; a value that stands
 // between a matched pair of double quotes is the text between them.
 bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
@@ -64,7 +75,6 @@ bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
 }
 
 QString Folded(const QString& text) { return text.toCaseFolded(); }
-QString KeyId(const QString& section, const QString& key) { return Folded(section) + u'\n' + Folded(key); }
 
 // A value must stay on its one line: a line break in it would add lines or
 // sections to the file. One that begins or ends with a blank or a double
@@ -143,23 +153,6 @@ private:
     int FDescriptor;
 };
 
-bool WriteAll(int descriptor, const QByteArray& content)
-{
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // Reads a whole file; false when it cannot be read or exceeds `limit`.
 bool ReadWholeFile(const QString& path, qint64 limit, QByteArray& content, bool& missing)
 {
@@ -222,21 +215,53 @@ void TIniFile::Document::Index()
 {
     keyLines.clear();
     sectionLines.clear();
-    QString section;
-    bool firstOfItsName = false;
-    QByteArray name, key, value;
+    headerLines.clear();
+    QByteArray name;
     for (int i = 0; i < lines.size(); ++i) {
-        if (SectionHeader(lines[i], name)) {
-            section = Folded(Decode(name));
-            firstOfItsName = !sectionLines.contains(section);
-            if (firstOfItsName)
-                sectionLines.insert(section, i);
-        } else if (firstOfItsName && KeyLine(lines[i], key, value)) {
-            const QString id = section + u'\n' + Folded(Decode(key));
-            if (!keyLines.contains(id))
-                keyLines.insert(id, i);
-        }
+        if (!MayBeSectionHeader(lines[i]) || !SectionHeader(lines[i], name))
+            continue;
+        headerLines << i;
+        const QString folded = Folded(Decode(name));
+        if (!sectionLines.contains(folded))
+            sectionLines.insert(folded, i);
     }
+}
+
+void TIniFile::Document::LinesInserted(int at, int count)
+{
+    keyLines.clear();
+    for (int& line : headerLines)
+        if (line >= at)
+            line += count;
+    for (int& line : sectionLines)
+        if (line >= at)
+            line += count;
+}
+
+int TIniFile::Document::SectionEnd(int header) const
+{
+    const auto next = std::upper_bound(headerLines.cbegin(), headerLines.cend(), header);
+    return next == headerLines.cend() ? static_cast<int>(lines.size()) : *next;
+}
+
+int TIniFile::Document::FindKey(const QString& section, const QString& key) const
+{
+    const QString folded = Folded(section);
+    const int header = sectionLines.value(folded, -1);
+    if (header < 0)
+        return -1;
+    auto keys = keyLines.find(folded);
+    if (keys == keyLines.end()) {
+        keys = keyLines.insert(folded, {});
+        QByteArray name, value;
+        for (int i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (KeyLine(lines[i], name, value)) {
+                const QString foldedKey = Folded(Decode(name));
+                if (!keys->contains(foldedKey))
+                    keys->insert(foldedKey, i);
+            }
+    }
+    return keys->value(Folded(key), -1);
 }
 
 TIniFile::Document TIniFile::Parse(const QByteArray& content)
@@ -262,10 +287,12 @@ const TIniFile::Document& TIniFile::Current() const
         return FCache;
     QByteArray content;
     bool missing = false;
-    if (stamp.exists && ReadWholeFile(FFileName, MaxFileSize, content, missing))
+    if (stamp.exists && ReadWholeFile(FFileName, MaxFileSize, content, missing)) {
         FCache = Parse(content);
-    else
+    } else {
         FCache = Parse(QByteArray());
+        FCache.readable = !stamp.exists || missing;
+    }
     FCacheStamp = stamp;
     FCacheValid = true;
     return FCache;
@@ -274,11 +301,11 @@ const TIniFile::Document& TIniFile::Current() const
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const Document& document = Current();
-    const auto found = document.keyLines.constFind(KeyId(section, key));
-    if (found == document.keyLines.constEnd())
+    const int line = document.FindKey(section, key);
+    if (line < 0)
         return defaultValue;
     QByteArray name, value;
-    KeyLine(document.lines[found.value()], name, value);
+    KeyLine(document.lines[line], name, value);
     return Decode(value).left(MaxValueLength);
 }
 
@@ -297,19 +324,16 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& values) co
 {
     values.clear();
     const Document& document = Current();
-    const auto header = document.sectionLines.constFind(Folded(section));
-    if (header == document.sectionLines.constEnd())
+    const int header = document.sectionLines.value(Folded(section), -1);
+    if (header < 0)
         return;
-    const QString prefix = Folded(section) + u'\n';
-    QByteArray name, key, value;
-    for (int i = header.value() + 1; i < document.lines.size(); ++i) {
-        if (SectionHeader(document.lines[i], name))
-            break;
+    QByteArray key, value;
+    for (int i = header + 1, end = document.SectionEnd(header); i < end; ++i) {
         if (!KeyLine(document.lines[i], key, value) || value.isEmpty())
             continue;
         const QString keyText = Decode(key);
         // Only the first line of a key counts, as a lookup by key would find it.
-        if (document.keyLines.value(prefix + Folded(keyText), -1) != i)
+        if (document.FindKey(section, keyText) != i)
             continue;
         values << keyText + u'=' + Decode(value).left(MaxValueLength);
     }
@@ -317,7 +341,7 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& values) co
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
-    return Current().keyLines.contains(KeyId(section, key));
+    return Current().FindKey(section, key) >= 0;
 }
 
 bool TIniFile::SectionExists(const QString& section) const
@@ -331,7 +355,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     Modify([=](Document& document) {
         const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
         const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
-        const int existing = document.keyLines.value(KeyId(section, key), -1);
+        const int existing = document.FindKey(section, key);
         if (existing >= 0) {
             const QByteArray replacement = line + (document.lines[existing].endsWith('\r') ? "\r" : "");
             if (document.lines[existing] == replacement)
@@ -354,15 +378,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
         // After the section's last non-blank line, so blank lines that separate
         // it from the next section stay where they are.
         int insertAt = header + 1;
-        QByteArray name;
-        for (int i = header + 1; i < document.lines.size(); ++i) {
-            if (SectionHeader(document.lines[i], name))
-                break;
+        for (int i = header + 1, end = document.SectionEnd(header); i < end; ++i)
             if (!TrimBlanks(document.lines[i]).isEmpty())
                 insertAt = i + 1;
-        }
         document.lines.insert(insertAt, line + ending);
-        document.Index();
+        document.LinesInserted(insertAt, 1);
         return true;
     });
 }
@@ -459,8 +479,14 @@ void TIniFile::UpdateFile()
     // replaces the old one.
 }
 
-TIniFile::Document TIniFile::ReadForWrite(const QString& path) const
+TIniFile::Document TIniFile::ReadForWrite(const QString& path)
 {
+    // What was read or written last, when the file has not changed since:
+    // a large file is not read again for every write.
+    if (FCacheValid && FCache.readable && StampOf(path) == FCacheStamp) {
+        FCacheValid = false;
+        return std::move(FCache);
+    }
     QByteArray content;
     bool missing = false;
     if (!ReadWholeFile(path, MaxFileSize, content, missing) && !missing)
@@ -507,7 +533,8 @@ TIniFile::Batch::Batch(TIniFile& iniFile) : FIniFile(iniFile)
     try {
         // Taken before the read: a change in between shows as a changed file.
         FIniFile.FBatchStamp = StampOf(FIniFile.WriteTarget());
-        FIniFile.FCache = FIniFile.ReadForWrite(FIniFile.WriteTarget());
+        Document document = FIniFile.ReadForWrite(FIniFile.WriteTarget());
+        FIniFile.FCache = std::move(document);
     } catch (const Exception&) {
         // Reported by the first write of the batch, as without a batch.
         FIniFile.FBatchFailed = true;

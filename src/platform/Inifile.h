@@ -88,22 +88,36 @@ private:
     // joining the lines with LF gives the file's bytes back.
     struct Document {
         QList<QByteArray> lines;
-        // lower-case "section\nkey" -> line of the first such key in the first
-        // such section; lower-case section -> line of its first header.
-        QHash<QString, int> keyLines;
+        // lower-case section -> line of its first header; every header line in
+        // file order.
         QHash<QString, int> sectionLines;
+        QList<int> headerLines;
+        // lower-case section -> (lower-case key -> line of its first entry in
+        // the first section of that name), built when a section is first
+        // looked into: a large file costs one pass over its lines, not one
+        // lookup entry per key.
+        mutable QHash<QString, QHash<QString, int>> keyLines;
         bool readable = true;
         // A UTF-8 byte-order mark stood before the first line; kept on write.
         bool byteOrderMark = false;
-        // Rebuilds the lookups; a change that moves lines must call it.
+        // Rebuilds the lookups; a change that moves lines must call it (or
+        // LinesInserted).
         void Index();
+        // `count` lines were inserted at `at`, none of them a section header.
+        void LinesInserted(int at, int count);
+        // The line of the key, or -1.
+        int FindKey(const QString& section, const QString& key) const;
+        // The line after the section that starts at `header`.
+        int SectionEnd(int header) const;
         QByteArray Content() const;
     };
 
     const Document& Current() const;
     static Stamp StampOf(const QString& path);
     static Document Parse(const QByteArray& content);
-    Document ReadForWrite(const QString& path) const;
+    // The file's content for a change; takes the cache over when it holds
+    // the file as it is.
+    Document ReadForWrite(const QString& path);
     void Modify(std::function<bool(Document&)> change);
     void Replace(const QString& path, const QByteArray& content) const;
     [[noreturn]] void FailWrite() const;

@@ -113,6 +113,39 @@ TEST_F(RecentFilesTest, LimitsAreTakenAsStoredAndTheObsoleteKeyGoes)
     EXPECT_EQ(Stored(), Files(1, 6));
 }
 
+struct LimitCase {
+    const char* name;
+    const char* settings;
+    int items;
+    int menuEntries;
+    // After one more file is opened.
+    int menuEntriesThen;
+};
+
+class RecentLimits : public RecentFilesTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(RecentLimits, StoredLimitsOutsideTheRangeAreClamped)
+{
+    LoadStored(1, 120, GetParam().settings);
+    EXPECT_EQ(recent.Items.size(), GetParam().items);
+    EXPECT_EQ(MenuEntries().size(), GetParam().menuEntries);
+    EXPECT_TRUE(menu.actions().contains(splitter));
+    recent.Add(File(1000));
+    EXPECT_EQ(MenuEntries().size(), GetParam().menuEntriesThen);
+    EXPECT_TRUE(menu.actions().contains(splitter));
+    EXPECT_TRUE(menu.actions().contains(more));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecentLimits,
+    ::testing::Values(LimitCase{"DisplayedMinusOne", "MaxRecentDisplayed=-1\n", 100, 0, 0},
+                      LimitCase{"DisplayedMinusTwo", "MaxRecentDisplayed=-2\n", 100, 0, 0},
+                      LimitCase{"DisplayedMinimum", "MaxRecentDisplayed=-2147483648\n", 100, 0, 0},
+                      LimitCase{"DisplayedTooMany", "MaxRecentDisplayed=1000000\n", 100, 25, 25},
+                      LimitCase{"AllowedTooMany", "MaxRecentAllowed=1000000\n", 100, 10, 10},
+                      LimitCase{"AllowedNegative", "MaxRecentAllowed=-5\n", 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AddCase {
     const char* name;
     int maxAllowed;

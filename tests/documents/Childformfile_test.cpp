@@ -290,17 +290,29 @@ TEST_F(SaveTest, SaveAsFollowsTheNewNameAndItsExtension)
 
 const QByteArray FormText = "object Form1: TForm1\r\n  Left = 10\r\nend\r\n";
 
-TEST_F(SaveTest, BinaryFormFileIsSavedBinary)
+struct BinaryFormCase {
+    const char* name;
+    QByteArray (*convert)(const QByteArray& text);
+    TFormFileFormat format;
+};
+
+class BinaryFormSave : public SaveTest, public ::testing::WithParamInterface<BinaryFormCase> {};
+
+TEST_P(BinaryFormSave, IsSavedInTheNotationItCameIn)
 {
-    const QByteArray binary = FormTextToResource(FormText);
-    TChildForm* document = Open(MakeFile("form.dfm", binary));
+    TChildForm* document = Open(MakeFile("form.dfm", GetParam().convert(FormText)));
     ASSERT_NE(document, nullptr);
-    ASSERT_EQ(document->FormFileFormat, TFormFileFormat::Binary);
+    ASSERT_EQ(document->FormFileFormat, GetParam().format);
     Type(document, " ");
     ASSERT_TRUE(document->Save());
-    EXPECT_EQ(ReadFile(document->FileName), FormTextToResource(document->SynMemo1->GetBytes()));
-    EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Binary);
+    EXPECT_EQ(ReadFile(document->FileName), GetParam().convert(document->SynMemo1->GetBytes()));
+    EXPECT_EQ(document->FormFileFormat, GetParam().format);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BinaryFormSave,
+                         ::testing::Values(BinaryFormCase{"Resource", FormTextToResource, TFormFileFormat::Binary},
+                                           BinaryFormCase{"BareStream", FormTextToStream, TFormFileFormat::Stream}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveTest, TextFormFileIsSavedUnchanged)
 {

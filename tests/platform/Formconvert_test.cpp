@@ -139,7 +139,7 @@ QByteArray ToText(const QByteArray& input)
 {
     TFormFileFormat format = TFormFileFormat::Unknown;
     const QByteArray text = FormResourceToText(input, format);
-    EXPECT_EQ(format, TFormFileFormat::Binary);
+    EXPECT_EQ(format, input.startsWith('\xFF') ? TFormFileFormat::Binary : TFormFileFormat::Stream);
     return text;
 }
 
@@ -643,10 +643,11 @@ void ExpectStableOrError(const QByteArray& input)
         EXPECT_EQ(format, TFormFileFormat::Unknown);
         return;
     }
-    if (format != TFormFileFormat::Binary)
+    if (format == TFormFileFormat::Text)
         return;
     TFormFileFormat againFormat = TFormFileFormat::Unknown;
-    EXPECT_EQ(FormResourceToText(FormTextToResource(text), againFormat), text);
+    EXPECT_EQ(FormResourceToText(FormTextToFormat(text, format), againFormat), text);
+    EXPECT_EQ(againFormat, format);
 }
 
 TEST(FormConvertCorruption, TruncatedInputFails)
