@@ -1,6 +1,7 @@
 #include "Mainform.h"
 
 #include "Application.h"
+#include "Framebounds.h"
 #include "Mousehook.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
@@ -261,23 +262,16 @@ void TMainForm::WireLists()
 
 void TMainForm::LoadWindowSettings()
 {
-    int bounds[4] = {};
-    if (!ScanIntegers(IniFile->ReadString(Settings, QStringLiteral("MainWindowSize"), QString()), 4, false, bounds)) {
-        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        bounds[2] = screen.width() - 20;
-        bounds[3] = screen.height() - 20;
-        bounds[0] = screen.width() / 2 - bounds[2] / 2;
-        bounds[1] = screen.height() / 2 - bounds[3] / 2;
-    }
-    move(bounds[0], bounds[1]);
-    resize(bounds[2], bounds[3]);
+    PlaceFrame(IniFile->ReadString(Settings, QStringLiteral("MainWindowSize"), QString()));
     const int page = IniFile->ReadInteger(Settings, QStringLiteral("ActivePageIndex"), 0);
     if (page >= 0 && page < PageControl1->count())
         PageControl1->setCurrentIndex(page);
-    const int divider = IniFile->ReadInteger(Settings, QStringLiteral("HorzDivider"), -1);
+    // The panel keeps room below the page control for the file name and list.
+    const int divider = FittingDivider(IniFile->ReadInteger(Settings, QStringLiteral("HorzDivider"), -1),
+                                       height() - HorzSplitter->MinSize, -1);
     if (divider >= 0)
         PageControl1->setFixedHeight(divider);
-    FPanelWidth = IniFile->ReadInteger(Settings, QStringLiteral("VertDivider"), 0);
+    FPanelWidth = FittingDivider(IniFile->ReadInteger(Settings, QStringLiteral("VertDivider"), 0), width(), 0);
 }
 
 void TMainForm::LoadPanelSettings()
@@ -471,8 +465,7 @@ void TMainForm::WriteFrameSettings()
     // One replacement of the file for all of the frame's keys.
     TIniFile::Batch batch(*IniFile);
     if (IniFile->ReadBool(Settings, QStringLiteral("StoreWindowSizes"), false)) {
-        IniFile->WriteString(Settings, QStringLiteral("MainWindowSize"),
-                             QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height()));
+        IniFile->WriteString(Settings, QStringLiteral("MainWindowSize"), FrameBoundsText());
     } else {
         IniFile->DeleteKey(Settings, QStringLiteral("MainWindowSize"));
     }
@@ -494,7 +487,7 @@ void TMainForm::ClearRecentFilesList1Click()
 
 void TMainForm::RecentFilesMoreClick()
 {
-    FRecentFiles.ShowMoreDialog();
+    FRecentFiles.ShowMoreDialog(this);
 }
 
 void TMainForm::PageControl1Change()

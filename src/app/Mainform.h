@@ -180,6 +180,10 @@ private:
     void CreateMenus();
     void WireLists();
     void LoadWindowSettings();
+    // Outer bounds from the stored "left,top,width,height", or the centred
+    // default when they are missing or cannot be reached on any screen.
+    void PlaceFrame(const QString& stored);
+    QString FrameBoundsText() const;
     void LoadPanelSettings();
     void WriteFrameSettings();
     void ReadAutoHideDelay();

@@ -137,9 +137,9 @@ void TLectornRecentFiles::SetMaxDisplayed(int n)
             DestroyMenuItem(MaxDisplayed);
 }
 
-void TLectornRecentFiles::ShowMoreDialog()
+void TLectornRecentFiles::ShowMoreDialog(QWidget* owner)
 {
-    TRecentFilesForm dialog;
+    TRecentFilesForm dialog(owner);
     dialog.SetFiles(Items);
     if (dialog.exec() == QDialog::Accepted && OnOpenFile)
         OnOpenFile(dialog.GetSelectedFile());

@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 // The recently opened files (RECENT section), most recent first, mirrored as
 // the first entries of the Recent Files menu: menu entry i shows Items[i], the
@@ -36,7 +37,8 @@ public:
     void Clear();
     void SetMaxAllowed(int n);
     void SetMaxDisplayed(int n);
-    void ShowMoreDialog();
+    // "Choose a File..." over `owner`, the window it is centred on.
+    void ShowMoreDialog(QWidget* owner);
     void LoadStrings(const QStringList& values) override;
     void Save() override;
     void InsertMenuItem(const QString& path, qsizetype menuIndex);

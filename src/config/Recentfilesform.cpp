@@ -1,4 +1,5 @@
 #include "Recentfilesform.h"
+#include "platform/Dialogflags.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -6,7 +7,7 @@
 #include <QVBoxLayout>
 
 TRecentFilesForm::TRecentFilesForm(QWidget* parent)
-    : QDialog(parent), ListBox1(new QListWidget(this)), Button1(new QPushButton(tr("&Ok"), this)),
+    : QDialog(parent, DialogWindowFlags), ListBox1(new QListWidget(this)), Button1(new QPushButton(tr("&Ok"), this)),
       Button2(new QPushButton(tr("&Cancel"), this))
 {
     setObjectName(QStringLiteral("RecentFilesForm"));

@@ -1,4 +1,5 @@
 #include "Linenumberform.h"
+#include "platform/Dialogflags.h"
 
 #include "platform/Exception.h"
 
@@ -19,7 +20,7 @@ int LineNumberOf(const QString& text)
 }
 
 TGoToLineForm::TGoToLineForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DialogWindowFlags)
 {
     setObjectName(QStringLiteral("GoToLineForm"));
     setWindowTitle(QStringLiteral("Go to Line Number"));

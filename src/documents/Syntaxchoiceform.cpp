@@ -1,4 +1,5 @@
 #include "Syntaxchoiceform.h"
+#include "platform/Dialogflags.h"
 
 #include "config/Syntaxsettings.h"
 #include "editor/highlighters/Synhighlighter.h"
@@ -10,7 +11,7 @@
 #include <QVBoxLayout>
 
 TSyntaxChoicerForm::TSyntaxChoicerForm(const std::vector<TSynCustomHighlighter*>& candidates, QWidget* parent)
-    : QDialog(parent), ListBox1(new QListWidget(this)), OkButton(new QPushButton(QStringLiteral("OK"), this)),
+    : QDialog(parent, DialogWindowFlags), ListBox1(new QListWidget(this)), OkButton(new QPushButton(QStringLiteral("OK"), this)),
       BitBtn1(new QPushButton(QStringLiteral("None"), this))
 {
     setObjectName(QStringLiteral("SyntaxChoicerForm"));

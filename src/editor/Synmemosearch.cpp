@@ -22,9 +22,9 @@ std::optional<QByteArray> EncodePattern(const QString& search, bool utf8)
 
 } // namespace
 
-// Forwards the search starts at the end of the selection (at the caret when
-// nothing is selected), so a selected match is not found again; backwards it
-// takes the nearest match that ends at or before the caret. The match is
+// The search starts at the caret, whichever end of the selection it stands
+// at: forwards it takes the first match that starts at or after the caret,
+// backwards the nearest one that ends at or before it. The match is
 // selected with the caret at its end (forwards) or at its start (backwards),
 // so the next search in the same direction continues past it. Replacing is
 // not offered: `replace` is ignored and the text never changes.
@@ -42,7 +42,7 @@ int TSynMemo::SearchReplace(const QString& search, const QString& replace, int o
     engine.SetLatin1(!FUtf8);
 
     const bool backwards = (options & ssoBackwards) != 0;
-    const qint64 from = backwards ? SendScintilla(SCI_GETCURRENTPOS) : SendScintilla(SCI_GETSELECTIONEND);
+    const qint64 from = SendScintilla(SCI_GETCURRENTPOS);
     const qint64 length = Length();
     // The editor's own buffer, made contiguous: no copy of the text.
     const auto* text = reinterpret_cast<const char*>(SendScintilla(SCI_GETCHARACTERPOINTER));

@@ -1,4 +1,5 @@
 #include "Finddialog.h"
+#include "Dialogflags.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -26,7 +27,7 @@ T* Named(T* object, const char* name)
 } // namespace
 
 TFindDialog::TFindDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, DialogWindowFlags)
 {
     setObjectName(QStringLiteral("FindDialog"));
     setWindowTitle(QStringLiteral("Find"));

@@ -50,8 +50,11 @@ TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
     EXPECT_EQ(frame.FRecentFiles.MaxDisplayed, 10);
     EXPECT_EQ(frame.Highlighters.size(), 17u);
     EXPECT_FALSE(QFile::exists(IniPath));
+    // The window manager's frame counts: the outer window is 20 pixels
+    // smaller than the screen each way.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(frame.size(), QSize(screen.width() - 20, screen.height() - 20));
+    EXPECT_EQ(frame.frameGeometry().size(), QSize(screen.width() - 20, screen.height() - 20));
+    EXPECT_LT(frame.size().height(), frame.frameGeometry().height());
 }
 
 struct GeometryCase {
@@ -69,22 +72,32 @@ TEST_P(WindowGeometry, IsRestoredOrCentred)
     WriteIni(QByteArray("[SETTINGS]\nMainWindowSize=") + GetParam().stored + "\n");
     TMainForm& frame = StartFrame();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    if (GetParam().centred) {
-        EXPECT_EQ(frame.size(), QSize(screen.width() - 20, screen.height() - 20));
-        EXPECT_EQ(frame.pos(), QPoint(screen.width() / 2 - (screen.width() - 20) / 2,
-                                      screen.height() / 2 - (screen.height() - 20) / 2));
-    } else {
-        EXPECT_EQ(frame.size(), GetParam().size);
-        EXPECT_EQ(frame.pos(), GetParam().position);
-    }
+    // Stored and default bounds are both the outer window's, frame included.
+    const QRect expected = GetParam().centred
+                               ? QRect(screen.width() / 2 - (screen.width() - 20) / 2,
+                                       screen.height() / 2 - (screen.height() - 20) / 2, screen.width() - 20,
+                                       screen.height() - 20)
+                               : QRect(GetParam().position, GetParam().size);
+    EXPECT_EQ(frame.frameGeometry(), expected);
 }
 
+// The offscreen screen is 800 x 600. Bounds from which the window cannot be
+// reached, or larger than the screen, give the centred default.
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowGeometry,
     ::testing::Values(GeometryCase{"FourNumbers", "10,20,600,400", false, {10, 20}, {600, 400}},
                       GeometryCase{"ThreeNumbers", "10,20,300", true, {}, {}},
                       GeometryCase{"Words", "wide,tall", true, {}, {}},
-                      GeometryCase{"OffScreenAsStored", "-3000,5000,640,480", false, {-3000, 5000}, {640, 480}}),
+                      GeometryCase{"PartlyOffScreenAsStored", "500,300,640,280", false, {500, 300}, {640, 280}},
+                      GeometryCase{"WholeScreen", "0,0,800,600", false, {0, 0}, {800, 600}},
+                      GeometryCase{"OffEveryScreen", "-3000,5000,640,480", true, {}, {}},
+                      GeometryCase{"OnlyAGlimpseLeft", "-630,10,640,480", true, {}, {}},
+                      GeometryCase{"CaptionAboveTheScreen", "10,-40,640,480", true, {}, {}},
+                      GeometryCase{"WiderThanTheScreen", "0,0,801,400", true, {}, {}},
+                      GeometryCase{"Huge", "-100,-100,100000,100000", true, {}, {}},
+                      GeometryCase{"Extreme", "-2147483648,-2147483648,2147483647,2147483647", true, {}, {}},
+                      GeometryCase{"ExtremeCorner", "2147483647,2147483647,640,480", true, {}, {}},
+                      GeometryCase{"Empty", "10,20,0,400", true, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, ExitStoresWindowSizeOnlyWhenAskedAndDeletesItOtherwise)
@@ -96,6 +109,17 @@ TEST_F(MainFormTest, ExitStoresWindowSizeOnlyWhenAskedAndDeletesItOtherwise)
     WriteIni("[SETTINGS]\nMainWindowSize=10,20,600,400\nStoreWindowSizes=1\n");
     StartFrame().close();
     EXPECT_EQ(Ini().ReadString("SETTINGS", "MainWindowSize", ""), "10,20,600,400");
+
+    // What is stored is the outer window, frame included, not the client area.
+    WriteIni("[SETTINGS]\nStoreWindowSizes=1\n");
+    TMainForm& frame = StartFrame();
+    frame.setGeometry(50, 60, 500, 300);
+    Settle();
+    const QRect outer = frame.frameGeometry();
+    ASSERT_GT(outer.width(), 500);
+    frame.close();
+    EXPECT_EQ(Ini().ReadString("SETTINGS", "MainWindowSize", ""),
+              QString("%1,%2,%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height()));
 }
 
 struct DividerCase {
@@ -121,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dividers,
                                            DividerCase{"HorzStored", "HorzDivider=200\n", 200, 225},
                                            DividerCase{"VertZeroKeepsDesign", "VertDivider=0\n", 153, 225},
                                            DividerCase{"VertNegativeKeepsDesign", "VertDivider=-40\n", 153, 225},
-                                           DividerCase{"VertStored", "VertDivider=310\n", 153, 310}),
+                                           DividerCase{"VertStored", "VertDivider=310\n", 153, 310},
+                                           // Beyond the window they would stretch it past the screen.
+                                           DividerCase{"HorzHugeIgnored", "HorzDivider=32767\n", 153, 225},
+                                           DividerCase{"VertHugeKeepsDesign", "VertDivider=32767\n", 153, 225}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct DelayCase {

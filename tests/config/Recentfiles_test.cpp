@@ -249,13 +249,13 @@ TEST_F(RecentFilesTest, ChooseDialogAcceptsOnlyASelection)
         form->ListBox1->setCurrentRow(1);
         Q_EMIT form->ListBox1->itemDoubleClicked(form->ListBox1->item(1));
     });
-    recent.ShowMoreDialog();
+    recent.ShowMoreDialog(nullptr);
     EXPECT_TRUE(refuse.Answered());
     EXPECT_EQ(refuse.Title(), "Choose a File...");
     EXPECT_EQ(opened, QStringList{File(2)});
 
     ModalAnswerer cancel("Cancel");
-    recent.ShowMoreDialog();
+    recent.ShowMoreDialog(nullptr);
     EXPECT_EQ(opened.size(), 1);
 }
 

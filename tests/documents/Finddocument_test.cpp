@@ -101,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
     Position, SearchReplaceCases,
     ::testing::Values(
         SearchCase{"ForwardsFromCaret", "ab ab ab", "ab", 0, {1, 1}, Selection{3, 5}},
-        SearchCase{"ForwardsFromSelectionEnd", "ab ab ab", "ab", 0, {5, 3}, Selection{6, 8}},
+        // After an upward search the caret stands at the match's start: turning
+        // downwards finds that match again, as from any right-to-left selection.
+        SearchCase{"ForwardsFromCaretAtSelectionStart", "ab ab ab", "ab", 0, {5, 3}, Selection{3, 5}},
+        SearchCase{"ForwardsFromCaretAtSelectionEnd", "ab ab ab", "ab", 0, {3, 5}, Selection{6, 8}},
         SearchCase{"ForwardsNoWrap", "ab ab ab", "ab", 0, {7, 7}, std::nullopt},
         SearchCase{"ForwardsLastMatchSelected", "ab ab ab", "ab", 0, {6, 8}, std::nullopt},
         SearchCase{"BackwardsMatchEndingAtCaret", "ab ab ab", "ab", Back, {5, 5}, Selection{5, 3}},
