@@ -65,9 +65,11 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     ApplicationTerminating = false;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Lectorn"));
+    SetProgramIcon();
     resize(560, 411);
     CreateLayout();
     CreateMenus();
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
 
     FCurrentFolder.clear();
     WireLists();

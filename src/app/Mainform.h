@@ -184,6 +184,11 @@ private:
     // default when they are missing or cannot be reached on any screen.
     void PlaceFrame(const QString& stored);
     QString FrameBoundsText() const;
+    void SetProgramIcon();
+    void UpdateCaption();
+    QRect DocumentArea() const;
+    void PlaceNewDocument(QMdiSubWindow* window);
+    void ActivateFromWindowList(QMdiSubWindow* window);
     void LoadPanelSettings();
     void WriteFrameSettings();
     void ReadAutoHideDelay();
@@ -206,6 +211,8 @@ private:
     QStringList FStartupFiles;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
+    // Steps from the area's corner of the next new document window.
+    int FDocumentSteps = 0;
 };
 
 // The frame, from its construction to its destruction; null otherwise.

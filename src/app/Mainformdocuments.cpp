@@ -100,6 +100,7 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
         try {
             document = new TChildForm(FileName);
             window = MDIClient->addSubWindow(document);
+            PlaceNewDocument(window);
             if (MDIChildCount() == 1)
                 window->showMaximized();
             else
@@ -256,16 +257,6 @@ void TMainForm::Arrange1Click()
     }
 }
 
-void TMainForm::Cascade1Click()
-{
-    MDIClient->cascadeSubWindows();
-}
-
-void TMainForm::Tile1Click()
-{
-    MDIClient->tileSubWindows();
-}
-
 void TMainForm::FillViewMenu()
 {
     qDeleteAll(FViewMenuDocuments);
@@ -280,7 +271,7 @@ void TMainForm::FillViewMenu()
         QAction* entry = View1->addAction(QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
         entry->setCheckable(true);
         entry->setChecked(window == active);
-        connect(entry, &QAction::triggered, this, [this, window] { MDIClient->setActiveSubWindow(window); });
+        connect(entry, &QAction::triggered, this, [this, window] { ActivateFromWindowList(window); });
         FViewMenuDocuments << entry;
     }
 }

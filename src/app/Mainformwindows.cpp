@@ -1,12 +1,26 @@
-// Where the frame stands on the screens: its stored outer bounds.
+// The frame's windows: where the frame stands on the screens (its stored
+// outer bounds), its caption and icon, and the document windows' places in the
+// document area (new windows, Cascade, Tile, the View menu's window list).
 #include "Mainform.h"
 
 #include "Framebounds.h"
+#include "documents/Childform.h"
 #include "platform/Textscan.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -77,4 +91,149 @@ QString TMainForm::FrameBoundsText() const
 {
     const QRect outer = frameGeometry();
     return QStringLiteral("%1,%2,%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height());
+}
+
+namespace {
+
+constexpr QSize DocumentDesignSize(455, 339);
+
+// How far each cascaded or newly opened document stands from the one before:
+// the height of its caption with the frame's edge.
+int CaptionStep(const QMdiSubWindow* window)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.titleBarFlags = window->windowFlags();
+    const QStyle* style = window->style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight, &option, window) +
+           style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+}
+
+// The document windows that are not minimised, bottom of the stack first.
+QList<QMdiSubWindow*> OpenWindows(const QMdiArea* area)
+{
+    QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::StackingOrder);
+    windows.removeIf([](const QMdiSubWindow* window) { return window->isMinimized(); });
+    return windows;
+}
+
+} // namespace
+
+void TMainForm::SetProgramIcon()
+{
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lectorn.svg")));
+}
+
+// The document area less the row of minimised documents along its bottom.
+QRect TMainForm::DocumentArea() const
+{
+    QRect area = MDIClient->viewport()->rect();
+    int iconRow = 0;
+    for (const QMdiSubWindow* window : MDIClient->subWindowList())
+        if (window->isMinimized())
+            iconRow = std::max(iconRow, window->height());
+    area.setBottom(area.bottom() - iconRow);
+    return area;
+}
+
+void TMainForm::PlaceNewDocument(QMdiSubWindow* window)
+{
+    // At the design size, stepped from the document opened before it, back
+    // at the top-left corner once the next step would leave the area.
+    window->resize(DocumentDesignSize);
+    const int step = CaptionStep(window);
+    const QRect area = DocumentArea();
+    QPoint place = area.topLeft() + QPoint(step, step) * FDocumentSteps;
+    if (place.x() + DocumentDesignSize.width() > area.right() + 1 ||
+        place.y() + DocumentDesignSize.height() > area.bottom() + 1) {
+        FDocumentSteps = 0;
+        place = area.topLeft();
+    }
+    ++FDocumentSteps;
+    window->move(place);
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &TMainForm::UpdateCaption);
+    connect(window, &QWidget::windowTitleChanged, this, &TMainForm::UpdateCaption);
+}
+
+void TMainForm::UpdateCaption()
+{
+    // A maximised document fills the frame: its path joins the caption.
+    const QMdiSubWindow* active = MDIClient ? MDIClient->activeSubWindow() : nullptr;
+    if (active && active->isMaximized())
+        setWindowTitle(QStringLiteral("Lectorn - [%1]").arg(active->windowTitle()));
+    else
+        setWindowTitle(QStringLiteral("Lectorn"));
+}
+
+void TMainForm::Cascade1Click()
+{
+    // Each window a large share of the area, each one caption lower and
+    // further right than the one below it; the active one ends on top.
+    const QList<QMdiSubWindow*> windows = OpenWindows(MDIClient);
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    const QRect area = DocumentArea();
+    const int step = CaptionStep(windows.first());
+    const auto count = static_cast<int>(windows.size());
+    const QSize size(std::max(area.width() - (count - 1) * step, area.width() * 2 / 3),
+                     std::max(area.height() - (count - 1) * step, area.height() * 2 / 3));
+    const int places = std::max(1, std::min(area.width() - size.width(), area.height() - size.height()) / step + 1);
+    int index = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window == active)
+            continue;
+        window->showNormal();
+        window->setGeometry(QRect(area.topLeft() + QPoint(step, step) * (index++ % places), size));
+        window->raise();
+    }
+    if (active && !active->isMinimized()) {
+        active->showNormal();
+        active->setGeometry(QRect(area.topLeft() + QPoint(step, step) * (index % places), size));
+        active->raise();
+    }
+}
+
+void TMainForm::Tile1Click()
+{
+    // One above the other across the whole width; from four windows on in
+    // columns. The row of minimised documents stays free.
+    const QList<QMdiSubWindow*> windows = OpenWindows(MDIClient);
+    if (windows.isEmpty())
+        return;
+    const QRect area = DocumentArea();
+    const auto count = static_cast<int>(windows.size());
+    const int columns = count <= 3 ? 1 : static_cast<int>(std::sqrt(count));
+    int index = 0;
+    for (int column = 0; column < columns; ++column) {
+        // The last columns take the windows that do not divide evenly.
+        const int rows = count / columns + (column >= columns - count % columns ? 1 : 0);
+        const int left = area.left() + area.width() * column / columns;
+        const int right = area.left() + area.width() * (column + 1) / columns;
+        for (int row = 0; row < rows; ++row) {
+            const int top = area.top() + area.height() * row / rows;
+            const int bottom = area.top() + area.height() * (row + 1) / rows;
+            QMdiSubWindow* window = windows.at(index++);
+            window->showNormal();
+            window->setGeometry(left, top, right - left, bottom - top);
+        }
+    }
+    Arrange1Click();
+}
+
+void TMainForm::ActivateFromWindowList(QMdiSubWindow* window)
+{
+    // A minimised document comes back: maximised when the documents are,
+    // else at its last size.
+    const QMdiSubWindow* active = MDIClient->activeSubWindow();
+    const bool minimised = window->isMinimized();
+    const bool maximise = active && active != window && active->isMaximized();
+    if (minimised && maximise)
+        window->showMaximized();
+    MDIClient->setActiveSubWindow(window);
+    // Restoring can bring back the maximised state the window had before it
+    // was minimised, and the area may maximise what it activates.
+    for (int i = 0; i < 2 && minimised && !maximise && window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized); ++i)
+        window->showNormal();
 }

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPixmap PadlockPicture()
@@ -41,12 +43,15 @@ QPixmap PadlockPicture()
     return picture;
 }
 
-QLabel* StatusPanel(QWidget* parent, int width, const QString& text)
+// A sunken panel at least `width` pixels wide and wide enough, in its font,
+// for its caption with a seven-digit number.
+QLabel* StatusPanel(QWidget* parent, int width, const QString& caption)
 {
-    auto* panel = new QLabel(text, parent);
+    auto* panel = new QLabel(caption + u'0', parent);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
-    panel->setFixedWidth(width);
+    const int widest = panel->fontMetrics().horizontalAdvance(caption + QStringLiteral("9999999"));
+    panel->setFixedWidth(std::max(width, widest + 2 * panel->frameWidth() + 8));
     return panel;
 }
 
@@ -60,6 +65,9 @@ TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), 
 
     SynMemo1 = new TSynMemo(this);
     SynMemo1->setObjectName(QStringLiteral("SynMemo1"));
+    // A screen reader names the editor by the file it shows.
+    SynMemo1->setAccessibleName(path);
+    connect(this, &QWidget::windowTitleChanged, SynMemo1, &QWidget::setAccessibleName);
     SynMemo1->OnStatusChange = [this](int changes) { SynMemo1StatusChange(changes); };
 
     CreateStatusBar();
@@ -93,13 +101,14 @@ void TChildForm::CreateStatusBar()
 {
     StatusBar1 = new QWidget(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(22);
+    StatusBar1->setFixedHeight(std::max(22, StatusBar1->fontMetrics().height() + 6));
 
     auto* lockPanel = new QFrame(StatusBar1);
     lockPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lockPanel->setFixedWidth(24);
     LockImage = new QLabel(lockPanel);
     LockImage->setObjectName(QStringLiteral("LockImage"));
+    LockImage->setAccessibleName(QStringLiteral("Read-only"));
     LockImage->setPixmap(PadlockPicture());
     LockImage->setFixedSize(14, 14);
     LockImage->hide();
@@ -107,12 +116,15 @@ void TChildForm::CreateStatusBar()
     lockLayout->setContentsMargins(0, 0, 0, 0);
     lockLayout->addWidget(LockImage, 0, Qt::AlignCenter);
 
-    RowPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Row: 0"));
+    RowPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Row: "));
     RowPanel->setObjectName(QStringLiteral("RowPanel"));
-    ColPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Col: 0"));
+    RowPanel->setAccessibleName(QStringLiteral("Row"));
+    ColPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Col: "));
     ColPanel->setObjectName(QStringLiteral("ColPanel"));
+    ColPanel->setAccessibleName(QStringLiteral("Col"));
     MessagePanel = new TStatusMessagePanel(StatusBar1);
     MessagePanel->setObjectName(QStringLiteral("MessagePanel"));
+    MessagePanel->setAccessibleName(QStringLiteral("Status message"));
 
     auto* layout = new QHBoxLayout(StatusBar1);
     layout->setContentsMargins(0, 1, 0, 0);

@@ -1,6 +1,5 @@
 #include "Linenumberform.h"
 #include "platform/Dialogflags.h"
-
 #include "platform/Exception.h"
 
 #include <QFocusEvent>
@@ -11,6 +10,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 int LineNumberOf(const QString& text)
 {
@@ -45,8 +47,10 @@ TGoToLineForm::TGoToLineForm(QWidget* parent)
     layout->addWidget(Label1, 0, 0);
     layout->addWidget(Edit1, 0, 1);
     layout->addLayout(buttons, 1, 0, 1, 2);
+    // The fixed size follows the contents; this row keeps the whole title.
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    layout->addItem(new QSpacerItem(std::max(211, TitleRoom(this)) - margins, 0), 2, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(211);
 
     Edit1->installEventFilter(this);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });

@@ -14,6 +14,8 @@ void TStatusMessagePanel::SetMessage(const QString& text, TColor backColor, bool
     FBackColor = backColor;
     FBold = bold;
     FTextColor = textColor;
+    // Painted by hand, so a screen reader learns the text from here.
+    setAccessibleDescription(text);
     update();
 }
 

@@ -1,19 +1,34 @@
 #include "app/Mainform.h"
 #include "documents/Childform.h"
 #include "editor/Synmemo.h"
+#include "platform/Dialogflags.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include <functional>
 
 namespace {
 
-class FrameWindowsTest : public FrameFixture {};
+class FrameWindowsTest : public FrameFixture {
+protected:
+    // Opens `count` documents; their windows in the order they were opened.
+    QList<QMdiSubWindow*> OpenDocuments(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            EXPECT_NE(Open(MakeFile(QString("doc%1.txt").arg(i), "text\n")), nullptr);
+        return Frame->MDIClient->subWindowList(QMdiArea::CreationOrder);
+    }
+    QRect Area() const { return Frame->MDIClient->viewport()->rect(); }
+};
 
 // What a dialog shows of its window: its owner, its buttons and where it stands.
 struct DialogSeen {
@@ -21,6 +36,8 @@ struct DialogSeen {
     QWidget* owner = nullptr;
     Qt::WindowFlags flags;
     QPoint centre;
+    int width = 0;
+    int titleRoom = 0;
 };
 
 struct DialogCase {
@@ -50,7 +67,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     DialogSeen seen;
     ModalAnswerer answer([&seen](QWidget* dialog) {
         seen = {dialog->windowTitle(), dialog->parentWidget(), dialog->windowFlags(),
-                dialog->frameGeometry().center()};
+                dialog->frameGeometry().center(), dialog->width(), TitleRoom(dialog)};
         dialog->close();
     });
     GetParam().show(frame, document);
@@ -62,6 +79,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     EXPECT_FALSE(seen.flags & Qt::WindowMaximizeButtonHint);
     const QPoint offset = seen.centre - frame.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 4) << seen.centre.x() << "," << seen.centre.y();
+    EXPECT_GE(seen.width, seen.titleRoom) << "the title is not cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,5 +97,144 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"Open", "Open", [](TMainForm& frame, TChildForm*) { frame.Open1->trigger(); }},
         DialogCase{"About", "About Lectorn", [](TMainForm& frame, TChildForm*) { frame.About1->trigger(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameWindowsTest, NewDocumentsTakeTheDesignSizeEachSteppedFromTheLast)
+{
+    StartFrame();
+    const QList<QMdiSubWindow*> windows = OpenDocuments(3);
+    ASSERT_EQ(windows.size(), 3);
+    for (QMdiSubWindow* window : windows)
+        window->showNormal();
+    const int step = windows[1]->pos().x();
+    EXPECT_GT(step, 10);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(windows[i]->size(), QSize(455, 339)) << i;
+        EXPECT_EQ(windows[i]->pos(), QPoint(step, step) * i) << i;
+    }
+}
+
+TEST_F(FrameWindowsTest, CascadeLeavesEachDocumentALargeShareWithTheActiveOnTop)
+{
+    StartFrame();
+    const QList<QMdiSubWindow*> windows = OpenDocuments(3);
+    Frame->MDIClient->setActiveSubWindow(windows[0]);
+    Frame->Cascade1->trigger();
+    Settle();
+    const QRect area = Area();
+    QList<QPoint> places;
+    for (QMdiSubWindow* window : Frame->MDIClient->subWindowList(QMdiArea::StackingOrder)) {
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_GE(window->width(), area.width() * 2 / 3);
+        EXPECT_GE(window->height(), area.height() * 2 / 3);
+        EXPECT_TRUE(area.contains(window->geometry()));
+        places << window->pos();
+    }
+    EXPECT_EQ(Frame->MDIClient->subWindowList(QMdiArea::StackingOrder).last(), windows[0]);
+    ASSERT_EQ(places.size(), 3);
+    EXPECT_EQ(places[0], QPoint(0, 0));
+    EXPECT_GT(places[1].x(), 10);
+    EXPECT_EQ(places[2] - places[1], places[1] - places[0]);
+}
+
+TEST_F(FrameWindowsTest, TileLeavesTheRowOfMinimisedDocumentsVisible)
+{
+    StartFrame();
+    const QList<QMdiSubWindow*> windows = OpenDocuments(4);
+    windows[3]->showMinimized();
+    Settle();
+    Frame->Tile1->trigger();
+    Settle();
+    const QRect icon = windows[3]->geometry();
+    EXPECT_EQ(icon.bottom(), Area().bottom());
+    int covered = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QRect tile = windows[i]->geometry();
+        EXPECT_FALSE(tile.intersects(icon)) << i;
+        EXPECT_EQ(tile.width(), Area().width()) << i;
+        covered += tile.height();
+    }
+    EXPECT_EQ(covered, Area().height() - icon.height());
+}
+
+struct WindowListCase {
+    const char* name;
+    bool othersMaximised;
+};
+
+class WindowList : public FrameWindowsTest, public ::testing::WithParamInterface<WindowListCase> {};
+
+TEST_P(WindowList, BringsAMinimisedDocumentBackAsTheOthersAre)
+{
+    StartFrame();
+    const QList<QMdiSubWindow*> windows = OpenDocuments(2);
+    Frame->MDIClient->setActiveSubWindow(windows[0]);
+    windows[0]->showMinimized();
+    Settle();
+    Frame->MDIClient->setActiveSubWindow(windows[1]);
+    if (GetParam().othersMaximised)
+        windows[1]->showMaximized();
+    else
+        windows[1]->showNormal();
+    Settle();
+    ASSERT_TRUE(windows[0]->isMinimized());
+    ASSERT_EQ(windows[1]->isMaximized(), GetParam().othersMaximised);
+    Frame->View1->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* action : Frame->View1->actions())
+        if (action->text().endsWith(windows[0]->windowTitle()))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    Settle();
+    EXPECT_FALSE(windows[0]->isMinimized());
+    EXPECT_EQ(windows[0]->isMaximized(), GetParam().othersMaximised);
+    EXPECT_EQ(Frame->MDIClient->activeSubWindow(), windows[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowList,
+                         ::testing::Values(WindowListCase{"OthersMaximised", true}, WindowListCase{"OthersNormal", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameWindowsTest, CaptionNamesTheActiveDocumentOnlyWhileItIsMaximised)
+{
+    StartFrame();
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn");
+    const QList<QMdiSubWindow*> windows = OpenDocuments(1);
+    ASSERT_TRUE(windows[0]->isMaximized());
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn - [" + windows[0]->windowTitle() + "]");
+    windows[0]->showNormal();
+    Settle();
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn");
+    windows[0]->showMaximized();
+    Settle();
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn - [" + windows[0]->windowTitle() + "]");
+    Frame->Close1->trigger();
+    Settle();
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn");
+}
+
+TEST_F(FrameWindowsTest, WindowsCarryTheProgramsOwnIcon)
+{
+    StartFrame();
+    const QList<QMdiSubWindow*> windows = OpenDocuments(1);
+    for (const QWidget* window : {static_cast<const QWidget*>(Frame.get()), static_cast<const QWidget*>(windows[0])}) {
+        const QIcon icon = window->windowIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(32).isNull()) << "drawn from the program's picture";
+    }
+    EXPECT_EQ(windows[0]->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+TEST_F(FrameWindowsTest, RowAndColPanelsFitSevenDigits)
+{
+    StartFrame();
+    TChildForm* document = Open(MakeFile("wide.txt", "x\n"));
+    ASSERT_NE(document, nullptr);
+    for (QLabel* panel : {document->RowPanel, document->ColPanel}) {
+        const QString widest = panel->text().section(' ', 0, 0) + " 9999999";
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(widest))
+            << panel->objectName().toStdString();
+    }
+}
 
 } // namespace
