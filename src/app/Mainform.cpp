@@ -70,6 +70,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     CreateLayout();
     CreateMenus();
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
+    NameControlsForScreenReaders();
 
     FCurrentFolder.clear();
     WireLists();
@@ -187,11 +188,12 @@ void TMainForm::CreateMenus()
     setMenuWidget(menuHolder);
 
     File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
-    Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."));
+    Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."), true, QKeySequence(Qt::CTRL | Qt::Key_O));
     Named(File1->addSeparator(), "N3");
-    Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), false);
+    Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), false, QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."), false);
     Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), false);
+    Close1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     CloseAll1 = AddItem(File1, "CloseAll1", QStringLiteral("C&lose All"), false);
     Named(File1->addSeparator(), "N2");
     Exit1 = AddItem(File1, "Exit1", QStringLiteral("E&xit"));

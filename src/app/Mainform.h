@@ -185,6 +185,7 @@ private:
     void PlaceFrame(const QString& stored);
     QString FrameBoundsText() const;
     void SetProgramIcon();
+    void NameControlsForScreenReaders();
     void UpdateCaption();
     QRect DocumentArea() const;
     void PlaceNewDocument(QMdiSubWindow* window);
@@ -211,6 +212,9 @@ private:
     QStringList FStartupFiles;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
+    // The Open dialog's last type and folder, kept for the run.
+    QString FOpenDialogFilter;
+    QString FOpenDialogFolder;
     // Steps from the area's corner of the next new document window.
     int FDocumentSteps = 0;
 };

@@ -172,13 +172,25 @@ QString TMainForm::OpenDialogFolder() const
 
 void TMainForm::Open1Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Open"), OpenDialogFolder());
+    // The dialog keeps the type and folder the user last chose for the rest
+    // of the run; a document or folder in view still gives the folder.
+    const QString folder = OpenDialogFolder();
+    QFileDialog dialog(this, QStringLiteral("Open"), folder.isEmpty() ? FOpenDialogFolder : folder);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(DialogNameFilters(DialogFilter));
+    if (!FOpenDialogFilter.isEmpty())
+        dialog.selectNameFilter(FOpenDialogFilter);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Shown without its pattern list, the chosen type reads as the filter's
+    // description: kept as the whole filter it stands for.
+    const QString chosen = dialog.selectedNameFilter();
+    for (const QString& filter : dialog.nameFilters())
+        if (filter == chosen || filter.left(filter.lastIndexOf(QLatin1String(" ("))) == chosen)
+            FOpenDialogFilter = filter;
+    FOpenDialogFolder = dialog.directory().absolutePath();
     for (const QString& path : dialog.selectedFiles())
         OpenFile(path);
 }
@@ -224,7 +236,7 @@ void TMainForm::SaveAs1Click()
     while (true) {
         QFileDialog dialog(this, QStringLiteral("Save As"));
         dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(nameFilters);
         const int filterIndex = FilterIndexOf(document);

@@ -152,6 +152,11 @@ void TMainForm::PlaceNewDocument(QMdiSubWindow* window)
     }
     ++FDocumentSteps;
     window->move(place);
+    // The File menu's Close holds Ctrl+W and Ctrl+F4; the same keys on the
+    // window's own menu would make both ambiguous, and neither would work.
+    if (QMenu* menu = window->systemMenu())
+        for (QAction* action : menu->actions())
+            action->setShortcuts({});
     connect(window, &QMdiSubWindow::windowStateChanged, this, &TMainForm::UpdateCaption);
     connect(window, &QWidget::windowTitleChanged, this, &TMainForm::UpdateCaption);
 }
@@ -236,4 +241,27 @@ void TMainForm::ActivateFromWindowList(QMdiSubWindow* window)
     // was minimised, and the area may maximise what it activates.
     for (int i = 0; i < 2 && minimised && !maximise && window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized); ++i)
         window->showNormal();
+}
+
+void TMainForm::NameControlsForScreenReaders()
+{
+    // What each control is to a person; controls with a visible text of
+    // their own (menus, tabs, buttons, labels) are spoken by that text.
+    static const std::pair<const char*, const char*> names[] = {
+        {"FoldersFilesPanel", "Folders and files"},
+        {"PageControl1", "Folders, bookmarks and favorite files"},
+        {"FoldersTreeView", "Folders"},
+        {"BookmarksTreeView", "Bookmarks"},
+        {"FavoriteFilesListView", "Favorite files"},
+        {"HorzSplitter", "Divider between the folders and the files"},
+        {"FileNameEdit", "File name"},
+        {"FilesListView", "Files"},
+        {"VertSplitter", "Divider between the panel and the documents"},
+        {"MDIClient", "Documents"},
+        {"MainMenu1", "Menu bar"},
+        {"AboutMenuBar", "About"},
+    };
+    for (const auto& [objectName, name] : names)
+        if (auto* control = findChild<QWidget*>(QLatin1String(objectName)))
+            control->setAccessibleName(QString::fromLatin1(name));
 }

@@ -85,7 +85,9 @@ void TSynMemo::ApplyDefaults()
     setBackspaceUnindents(true);
     setUtf8(true);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
-    SendScintilla(SCI_SETEOLMODE, SC_EOL_CRLF);
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+    // Redo on Ctrl+Shift+Z as well as Ctrl+Y, as Linux editors have it.
+    SendScintilla(SCI_ASSIGNCMDKEY, 'Z' + ((SCMOD_CTRL | SCMOD_SHIFT) << 16), SCI_REDO);
 
     SendScintilla(SCI_MARKERDEFINE, MarkedLineMarker, SC_MARK_BACKGROUND);
     SendScintilla(SCI_MARKERSETBACK, MarkedLineMarker, ColorToQColor(clMaroon));
@@ -198,7 +200,9 @@ void TSynMemo::Clear()
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     FSpecialLine = -1;
-    FUniformLineEnd = 2;
+    FLineEndStyle = TLineEndStyle::LF;
+    FUniformLineEnd = 1;
+    SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     // Reported now, not when the editor next updates, so a message shown
     // right after clearing stays.
     CheckCaretChange();

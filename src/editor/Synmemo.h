@@ -31,7 +31,8 @@ enum TSynSearchOption : int { ssoMatchCase = 1, ssoWholeWord = 2, ssoBackwards =
 // The text is a file's bytes, shown as UTF-8 when they are valid UTF-8 and one
 // character per byte otherwise; the bytes are kept exactly, line ends
 // included, so an unchanged text saves back to the same bytes. Lines typed or
-// pasted get the line end that the file used (LineEndStyle).
+// pasted get the line end that the file used (LineEndStyle); a text without
+// any line end takes LF, this platform's.
 //
 // Positions count bytes. A character index counts from 0 at the start of the
 // text, each line counting its bytes plus 2 for its line end, whatever line
@@ -117,11 +118,11 @@ private:
 
     TSynCustomHighlighter* FHighlighter = nullptr;
     TSynLexerAdapter* FLexer = nullptr;
-    TLineEndStyle FLineEndStyle = TLineEndStyle::CRLF;
+    TLineEndStyle FLineEndStyle = TLineEndStyle::LF;
     bool FUtf8 = true;
     // Bytes every line end takes when the text's line ends are all alike; 0
     // when they are mixed.
-    int FUniformLineEnd = 2;
+    int FUniformLineEnd = 1;
     int FLastCaretX = 1;
     int FLastCaretY = 1;
     int FGutterDigits = 0;

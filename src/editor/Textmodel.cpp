@@ -95,7 +95,8 @@ bool TTextScanner::IsUtf8() const
 
 TLineEndStyle TTextScanner::LineEndStyle() const
 {
-    if (FLF > 0 && FCR == 0)
+    // A text without any line end yet takes this platform's, LF.
+    if (FCR == 0)
         return TLineEndStyle::LF;
     if (FCR > 0 && FLF == 0)
         return TLineEndStyle::CR;
@@ -105,7 +106,7 @@ TLineEndStyle TTextScanner::LineEndStyle() const
 int TTextScanner::UniformLineEndLength() const
 {
     if (FCR == 0 || FLF == 0)
-        return FCR + FLF == 0 ? 2 : 1;
+        return 1;
     return FCR == FLF && FLF == FCRLF ? 2 : 0;
 }
 

@@ -15,7 +15,8 @@ public:
     bool IsUtf8() const;
     TLineEndStyle LineEndStyle() const;
     // Bytes that every line end takes when all line ends are alike (2 for
-    // CR LF, 1 for LF or CR, 2 when there is none); 0 when they are mixed.
+    // CR LF, 1 for LF or CR, and 1 when there is none: such a text takes LF);
+    // 0 when they are mixed.
     int UniformLineEndLength() const;
 
 private:

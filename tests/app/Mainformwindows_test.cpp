@@ -1,18 +1,24 @@
 #include "app/Mainform.h"
 #include "documents/Childform.h"
+#include "documents/Statusmessagepanel.h"
 #include "editor/Synmemo.h"
 #include "platform/Dialogflags.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTest>
 
 #include <functional>
 
@@ -223,6 +229,138 @@ TEST_F(FrameWindowsTest, WindowsCarryTheProgramsOwnIcon)
         EXPECT_FALSE(icon.pixmap(32).isNull()) << "drawn from the program's picture";
     }
     EXPECT_EQ(windows[0]->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+}
+
+TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFolder)
+{
+    StartFrame();
+    QDir(Folder.path()).mkdir("sub");
+    const QString script = MakeFile("sub/run.py", "print(1)\n");
+    QStringList types;
+    QString python;
+    ModalAnswerer choose([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(combo, nullptr);
+        for (int i = 0; i < combo->count(); ++i)
+            types << combo->itemText(i);
+        for (const QString& filter : dialog->nameFilters())
+            if (filter.startsWith("Python"))
+                python = filter;
+        dialog->selectNameFilter(python);
+        dialog->selectFile(script);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Frame->Open1->trigger();
+    ASSERT_TRUE(choose.Answered());
+    EXPECT_TRUE(types.contains("C++ Files (*.c,*.cpp,*.h,*.hpp)")) << types.join(" | ").toStdString();
+    EXPECT_TRUE(types.contains("All Files (*.*)"));
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    Frame->CloseAll1Click();
+    Settle();
+
+    QString typeAgain;
+    QString folderAgain;
+    ModalAnswerer look([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        typeAgain = dialog->selectedNameFilter();
+        folderAgain = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    Frame->Open1->trigger();
+    ASSERT_TRUE(look.Answered());
+    EXPECT_EQ(typeAgain, "Python Files (*.py)");
+    EXPECT_EQ(folderAgain, QFileInfo(script).absolutePath());
+}
+
+struct KeyCase {
+    const char* name;
+    QKeySequence key;
+    bool undoFirst;
+    // What the key did: the dialog it brought up (its title), the file and
+    // the editor's text afterwards, the number of documents.
+    const char* dialog;
+    QByteArray file;
+    QByteArray text;
+    int documents;
+};
+
+void PrintTo(const KeyCase& test, std::ostream* out) { *out << test.name; }
+
+class FrameKeys : public FrameWindowsTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// The keys users of a Linux desktop editor reach for, pressed in the editor.
+TEST_P(FrameKeys, DoWhatTheirCommandDoes)
+{
+    const KeyCase& test = GetParam();
+    StartFrame();
+    const QString path = MakeFile("keys.txt", "text");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    TSynMemo* editor = document->SynMemo1;
+    editor->setFocus();
+    QTest::keyClicks(editor, "a");
+    if (test.undoFirst)
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    ModalAnswerer answer("Cancel");
+    const QKeyCombination key = test.key[0];
+    QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+    Settle();
+    EXPECT_EQ(answer.Title(), test.dialog);
+    EXPECT_EQ(ReadFile(path), test.file);
+    EXPECT_EQ(Frame->MDIChildCount(), test.documents);
+    if (test.documents == 1)
+        EXPECT_EQ(editor->GetBytes(), test.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameKeys,
+    ::testing::Values(KeyCase{"CtrlO", QKeySequence("Ctrl+O"), false, "Open", "text", "atext", 1},
+                      KeyCase{"CtrlS", QKeySequence("Ctrl+S"), false, "", "atext", "atext", 1},
+                      // Closing a modified document asks first; the answer is Cancel.
+                      KeyCase{"CtrlW", QKeySequence("Ctrl+W"), false, "Save Changes?", "text", "atext", 1},
+                      KeyCase{"CtrlF4", QKeySequence("Ctrl+F4"), false, "Save Changes?", "text", "atext", 1},
+                      KeyCase{"CtrlWUnmodified", QKeySequence("Ctrl+W"), true, "", "text", "", 0},
+                      KeyCase{"CtrlShiftZ", QKeySequence("Ctrl+Shift+Z"), true, "", "text", "atext", 1},
+                      KeyCase{"CtrlY", QKeySequence("Ctrl+Y"), true, "", "text", "atext", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameWindowsTest, KeysAreShownInTheMenus)
+{
+    StartFrame();
+    EXPECT_EQ(Frame->Open1->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(Frame->Save1->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(Frame->Close1->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+W"), QKeySequence("Ctrl+F4")}));
+}
+
+TEST_F(FrameWindowsTest, EveryControlHasANameAScreenReaderCanSpeak)
+{
+    StartFrame();
+    TChildForm* document = Open(MakeFile("spoken.txt", "x\n"));
+    ASSERT_NE(document, nullptr);
+    QStringList unnamed;
+    for (QWidget* widget : Frame->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+        if (!spoken || spoken->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+
+    const auto nameOf = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(nameOf(document->SynMemo1), document->FileName);
+    EXPECT_EQ(nameOf(document->RowPanel), "Row");
+    EXPECT_EQ(nameOf(document->ColPanel), "Col");
+    EXPECT_EQ(nameOf(Frame->findChild<QWidget*>("FoldersTreeView")), "Folders");
+    EXPECT_EQ(nameOf(Frame->findChild<QWidget*>("FilesListView")), "Files");
+    EXPECT_EQ(nameOf(Frame->findChild<QWidget*>("FileNameEdit")), "File name");
+    // The status message panel paints its text; a screen reader gets it too.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(document->MessagePanel)->text(QAccessible::Description),
+              document->StatusText());
 }
 
 TEST_F(FrameWindowsTest, RowAndColPanelsFitSevenDigits)

@@ -195,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Styles, SaveLineEnds,
                          ::testing::Values(LineEndCase{"LF", "one\ntwo", "one\nnew\ntwo"},
                                            LineEndCase{"CR", "one\rtwo", "one\rnew\rtwo"},
                                            LineEndCase{"CRLF", "one\r\ntwo", "one\r\nnew\r\ntwo"},
-                                           LineEndCase{"FinalLineEndKept", "one\n", "one\nnew\n"}),
+                                           LineEndCase{"FinalLineEndKept", "one\n", "one\nnew\n"},
+                                           // No line end yet: this platform's.
+                                           LineEndCase{"NoneYetTakesLF", "one", "one\nnew"},
+                                           LineEndCase{"EmptyTakesLF", "", "\nnew"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveTest, SaveOntoAFolderKeepsTheDocumentModifiedWithTheRedMessage)
