@@ -252,7 +252,8 @@ void ScanAggregate(TSynLineScanner& scanner)
 }
 
 // True when a quote-like operator word is followed by a usable delimiter,
-// which starts at `delimiterAt`.
+// which starts at `delimiterAt`. Perl takes any non-blank byte: s,a,b, and
+// qw;a b; are as common in old code as s/a/b/.
 bool FindQuoteDelimiter(std::string_view line, std::size_t wordEnd, std::size_t& delimiterAt)
 {
     std::size_t at = wordEnd;
@@ -261,8 +262,10 @@ bool FindQuoteDelimiter(std::string_view line, std::size_t wordEnd, std::size_t&
     if (at >= line.size())
         return false;
     const unsigned char c = static_cast<unsigned char>(line[at]);
-    if (SynChars::IsIdentPart(c) || c == ',' || c == ';' || c == ')' || c == '\\' || c < 0x20)
+    if (c < 0x20 || c == 0x7F)
         return false;
+    if (SynChars::IsIdentPart(c) && at != wordEnd)
+        return false; // "s x" is a word followed by a word, as far as a reader can tell
     if (c == '=' && at + 1 < line.size() && line[at + 1] == '>')
         return false; // q => 1 is a hash key
     if (c == '#' && at != wordEnd)
@@ -586,6 +589,14 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             scanner.Emit(atOperator);
             context.afterArrow = true;
             context.expectOperand = false;
+            continue;
+        }
+        if (c == '/' && next == '/') {
+            // Defined-or after a term ("$x // 0", "$h{k} //= 1"); before a
+            // term "//" is an empty pattern and was taken above.
+            scanner.Advance(scanner.Peek(2) == '=' ? 3 : 2);
+            scanner.Emit(atOperator);
+            context.expectOperand = true;
             continue;
         }
         if ((c == '+' || c == '-') && next == c) {

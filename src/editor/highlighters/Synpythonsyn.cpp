@@ -6,8 +6,9 @@ namespace {
 // is a docstring (bit 4), whether a docstring may NOT open the next line
 // (bit 5; clear at the start of a text, so a module docstring is found),
 // whether a def or class header is still open (bit 6), whether the line
-// ended with a backslash continuation (bit 7), and the depth of open
-// brackets (bits 8-11, at most 15).
+// ended with a backslash continuation (bit 7), the depth of open
+// brackets (bits 8-11, at most 15), and whether the open string is an
+// f-string (bit 12).
 enum Range : TSynRangeState {
     rsCode = 0,
     rsTripleSingle = 1, // '''
@@ -22,6 +23,9 @@ constexpr TSynRangeState HeaderFlag = 0x40;
 constexpr TSynRangeState ContinuedFlag = 0x80;
 constexpr int DepthShift = 8;
 constexpr TSynRangeState MaxDepth = 15;
+constexpr TSynRangeState FormatFlag = 1u << 12;
+// Replacement fields nest (f"{f'{x:{w}}'}"); deeper ones are read as text.
+constexpr int MaxFieldNesting = 8;
 
 enum KeywordTag { ktReserved = 1, ktNonReserved, ktSystem };
 
@@ -45,14 +49,88 @@ bool IsStringPrefix(std::string_view word)
     return raw && (bytes || format || unicode);
 }
 
+bool IsFormatPrefix(std::string_view word)
+{
+    return IsStringPrefix(word) && word.find_first_of("fF") != std::string_view::npos;
+}
+
+bool ScanString(TSynLineScanner& scanner, unsigned char quote, bool triple, bool format, bool& continued, int nesting = 0);
+bool ScanReplacementField(TSynLineScanner& scanner, int nesting);
+
+// Moves past the format spec of a replacement field, the cursor on its ":",
+// up to and including the field's closing "}"; it may hold fields of its own.
+bool ScanFormatSpec(TSynLineScanner& scanner, int nesting)
+{
+    scanner.Advance();
+    while (!scanner.AtEnd()) {
+        const unsigned char c = scanner.Peek();
+        if (c == '{' && nesting < MaxFieldNesting) {
+            if (!ScanReplacementField(scanner, nesting + 1))
+                return false;
+            continue;
+        }
+        scanner.Advance(c == '\\' ? 2 : 1);
+        if (c == '}')
+            return true;
+    }
+    return false;
+}
+
+// Moves past a replacement field of an f-string, the cursor on its "{", up
+// to and including its "}"; false when the line ends first. Strings inside
+// may reuse the enclosing quote, as Python 3.12 allows.
+bool ScanReplacementField(TSynLineScanner& scanner, int nesting)
+{
+    scanner.Advance();
+    const std::string_view line = scanner.Line();
+    int brackets = 0;
+    while (!scanner.AtEnd()) {
+        const unsigned char c = scanner.Peek();
+        if (c == '"' || c == '\'') {
+            std::size_t prefixStart = scanner.Pos();
+            while (prefixStart > 0 && SynChars::IsIdentPart(static_cast<unsigned char>(line[prefixStart - 1])))
+                --prefixStart;
+            const bool format = IsFormatPrefix(line.substr(prefixStart, scanner.Pos() - prefixStart));
+            const bool triple = scanner.Peek(1) == c && scanner.Peek(2) == c;
+            scanner.Advance(triple ? 3 : 1);
+            bool continued = false;
+            if (!ScanString(scanner, c, triple, format && nesting < MaxFieldNesting, continued, nesting + 1))
+                return false;
+            continue;
+        }
+        if (c == ':' && brackets == 0)
+            return ScanFormatSpec(scanner, nesting);
+        scanner.Advance(c == '\\' ? 2 : 1);
+        if (c == '(' || c == '[' || c == '{') {
+            ++brackets;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (c == '}' && brackets == 0)
+                return true;
+            if (brackets > 0)
+                --brackets;
+        }
+    }
+    return false;
+}
+
 // Moves past a string body up to and including its closing quote(s); true
 // when it closed. `continued` tells whether a single-quoted string ended the
-// line with a backslash (it goes on in the next line).
-bool ScanString(TSynLineScanner& scanner, unsigned char quote, bool triple, bool& continued)
+// line with a backslash (it goes on in the next line). In an f-string
+// (`format`) the replacement fields are passed over whole.
+bool ScanString(TSynLineScanner& scanner, unsigned char quote, bool triple, bool format, bool& continued, int nesting)
 {
     continued = false;
     while (!scanner.AtEnd()) {
         const unsigned char c = scanner.Peek();
+        if (format && c == '{') {
+            if (scanner.Peek(1) == '{') {
+                scanner.Advance(2);
+                continue;
+            }
+            if (!ScanReplacementField(scanner, nesting))
+                return false;
+            continue;
+        }
         if (c == '\\') {
             if (scanner.Pos() + 1 >= scanner.Size()) {
                 scanner.Advance();
@@ -255,11 +333,11 @@ TSynRangeState TSynPythonSyn::TokenizeLine(std::string_view line, TSynRangeState
         const unsigned char quote = (range == rsTripleSingle || range == rsSingle) ? '\'' : '"';
         const int attribute = (state & DocFlag) != 0 ? atDocumentation : atString;
         bool stringContinued = false;
-        const bool closed = ScanString(scanner, quote, triple, stringContinued);
+        const bool closed = ScanString(scanner, quote, triple, (state & FormatFlag) != 0, stringContinued);
         scanner.EmitPending(attribute);
         if (!closed) {
             if (triple || stringContinued)
-                return stateWith(range) | (state & DocFlag);
+                return stateWith(range) | (state & (DocFlag | FormatFlag));
         } else {
             sawToken = true;
             lastSignificant = quote;
@@ -311,19 +389,20 @@ TSynRangeState TSynPythonSyn::TokenizeLine(std::string_view line, TSynRangeState
             }
         }
         if (isString) {
+            const bool format = IsFormatPrefix(scanner.TokenText());
             const unsigned char quote = scanner.Peek();
             const bool triple = scanner.Peek(1) == quote && scanner.Peek(2) == quote;
             const bool documentation = triple && firstToken && !noDoc;
             scanner.Advance(triple ? 3 : 1);
             bool stringContinued = false;
-            const bool closed = ScanString(scanner, quote, triple, stringContinued);
+            const bool closed = ScanString(scanner, quote, triple, format, stringContinued);
             attribute = documentation ? atDocumentation : atString;
             scanner.Emit(attribute);
             lastSignificant = quote;
             if (!closed && (triple || stringContinued)) {
                 noDoc = true;
                 const TSynRangeState open = quote == '\'' ? (triple ? rsTripleSingle : rsSingle) : (triple ? rsTripleDouble : rsDouble);
-                return stateWith(open) | (documentation ? DocFlag : 0);
+                return stateWith(open) | (documentation ? DocFlag : 0) | (format ? FormatFlag : 0);
             }
             continue;
         }

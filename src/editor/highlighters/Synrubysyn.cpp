@@ -105,6 +105,7 @@ struct TSynRubySyn::TCodeContext {
     bool afterDot = false;     // a method name follows
     bool afterDef = false;     // a method name being defined follows
     bool afterIdentifier = false; // the previous token was a name (maybe a method call)
+    bool afterCommand = false; // that name is a Kernel method such as puts or p
     std::bitset<256> missing;  // bytes known not to occur in the rest of the line
     bool interpolationUnclosed = false; // a "#{" found no "}": later ones on the line are not tried
     std::array<char, TSynTerminatorTable::MaxLength> pending{};
@@ -376,7 +377,8 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         const bool afterDot = context.afterDot;
         const bool afterDef = context.afterDef;
         const bool afterIdentifier = context.afterIdentifier;
-        context.afterDot = context.afterDef = context.afterIdentifier = false;
+        const bool afterCommand = context.afterCommand;
+        context.afterDot = context.afterDef = context.afterIdentifier = context.afterCommand = false;
         const unsigned char next = scanner.Peek(1);
         // "run /y/" and "list %w(a)": after a name and a blank, a literal
         // start with no blank after it is the first argument of a call.
@@ -430,7 +432,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 ++delimiterAt;
             }
             const unsigned char delimiter = delimiterAt < line.size() ? static_cast<unsigned char>(line[delimiterAt]) : 0;
-            if (delimiter > 0x20 && delimiter < 0x7F && !SynChars::IsIdentPart(delimiter) && (kind != 0 || context.expectOperand)
+            if (delimiter > 0x20 && delimiter < 0x7F && !SynChars::IsIdentPart(delimiter) && (kind != 0 || context.expectOperand || (spacedArgument && afterCommand))
                 && closesOnLine(delimiter, delimiterAt + 1)) {
                 scanner.AdvanceTo(delimiterAt + 1);
                 TQuote quote;
@@ -443,7 +445,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 continue;
             }
         }
-        if (c == '?' && context.expectOperand && next > 0x20 && next < 0x7F
+        if (c == '?' && (context.expectOperand || (spacedArgument && afterCommand)) && next > 0x20 && next < 0x7F
             && (next == '\\' || !SynChars::IsIdentPart(scanner.Peek(2)))) {
             scanner.Advance(next == '\\' ? 3 : 2);
             scanner.Emit(atString);
@@ -534,8 +536,12 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 context.expectOperand = tag == ktKeyword;
                 context.afterDef = word == "def";
             } else if (tag == ktSecond) {
+                // Also names a local variable often ("p", "format"): the
+                // spacing decides as after any name ("p / r" divides).
                 scanner.Emit(atSecondReservedWord);
-                context.expectOperand = true;
+                context.expectOperand = false;
+                context.afterIdentifier = true;
+                context.afterCommand = true;
             } else {
                 scanner.Emit(atIdentifier);
                 context.expectOperand = false;

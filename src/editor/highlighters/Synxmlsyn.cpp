@@ -69,15 +69,16 @@ bool IsNamespaceAttribute(std::string_view name)
 }
 
 // Moves through a markup declaration up to and including its final ">",
-// keeping track of quotes, the internal subset and comments inside it in
-// `declaration` (the state bits above); true when it closed.
+// keeping track of quotes and the internal subset in `declaration` (the
+// state bits above); true when it closed. It stops before a comment, which
+// the caller draws as one, and sets the comment bit.
 bool ScanDeclaration(TSynLineScanner& scanner, TSynRangeState& declaration)
 {
     unsigned char quote = static_cast<unsigned char>(declaration >> QuoteShift);
     bool subset = (declaration & SubsetFlag) != 0;
-    bool comment = (declaration & SubsetCommentFlag) != 0;
+    bool comment = false;
     bool closed = false;
-    while (!scanner.AtEnd() && !closed) {
+    while (!scanner.AtEnd() && !closed && !comment) {
         if (quote != 0) {
             const std::size_t end = scanner.Find(static_cast<char>(quote));
             scanner.AdvanceTo(end + 1);
@@ -85,13 +86,8 @@ bool ScanDeclaration(TSynLineScanner& scanner, TSynRangeState& declaration)
                 quote = 0;
             continue;
         }
-        if (comment) {
-            comment = !scanner.AdvancePast("-->");
-            continue;
-        }
         const unsigned char c = scanner.Peek();
         if (c == '<' && scanner.StartsWith("<!--")) {
-            scanner.Advance(4);
             comment = true;
             continue;
         }
@@ -216,8 +212,20 @@ TSynRangeState TSynXMLSyn::TokenizeLine(std::string_view line, TSynRangeState st
             continue;
         }
         case rsDeclaration: {
+            if ((declaration & SubsetCommentFlag) != 0) {
+                const bool ended = scanner.AdvancePast("-->");
+                scanner.EmitPending(atComment);
+                if (!ended)
+                    return rsDeclaration | declaration;
+                declaration &= ~SubsetCommentFlag;
+                continue;
+            }
             const bool closed = ScanDeclaration(scanner, declaration);
             scanner.EmitPending(atDOCTYPESection);
+            if ((declaration & SubsetCommentFlag) != 0) {
+                scanner.Advance(4); // "<!--", so that "<!-->" is not taken for a whole comment
+                continue;
+            }
             if (!closed)
                 return rsDeclaration | declaration;
             declaration = 0;
@@ -346,7 +354,7 @@ TSynRangeState TSynXMLSyn::TokenizeLine(std::string_view line, TSynRangeState st
         scanner.EmitPending(atProcessingInstruction);
         return range;
     case rsDeclaration:
-        scanner.EmitPending(atDOCTYPESection);
+        scanner.EmitPending((declaration & SubsetCommentFlag) != 0 ? atComment : atDOCTYPESection);
         return rsDeclaration | declaration;
     case rsTag:
         return rsTag | (isNamespace ? NamespaceFlag : 0) | (afterEquals ? AfterEqualsFlag : 0);
