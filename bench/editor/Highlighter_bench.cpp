@@ -6,9 +6,14 @@
 //
 // Usage: bench-highlighters [megabytes]   (or LECTORN_BENCH_MB; default 10)
 // Prints "FIGURE cpp_colouring_ratio_vs_builtin_lexer <ours/theirs>" (below 1:
-// ours is faster), both absolute times, and "FIGURE tokenize_mbps_<Name> <MB/s>".
+// ours is faster), both absolute times, "FIGURE tokenize_mbps_<Name> <MB/s>",
+// and the HTML export of the generated file to /dev/null (read twice, coloured
+// and written, as `lectorn --export-html` does) beside tokenising the same
+// text alone: "FIGURE export_html_mb_per_second", "FIGURE
+// export_html_tokenize_mb_per_second" and their ratio.
 
 #include "Benchsupport.h"
+#include "editor/highlighters/Synexporterhtml.h"
 #include "editor/highlighters/Synhighlighters.h"
 #include "editor/highlighters/Synlexeradapter.h"
 
@@ -16,6 +21,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +137,45 @@ double TokenizeMegabytesPerSecond(const TSynCustomHighlighter& highlighter)
     return static_cast<double>(bytes) / (1 << 20) / best;
 }
 
+// Best of several exports of the file to /dev/null.
+double ExportSeconds(const std::filesystem::path& file, const TSynCustomHighlighter& highlighter)
+{
+    double best = 1e9;
+    for (int run = 0; run < Repeats; ++run) {
+        QFile sink(QStringLiteral("/dev/null"));
+        if (!sink.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw std::runtime_error("cannot open /dev/null");
+        QString error;
+        const auto start = Clock::now();
+        if (!ExportHtmlFile(QString::fromStdString(file.string()), &highlighter, sink, error))
+            throw std::runtime_error("export failed: " + error.toStdString());
+        best = std::min(best, SecondsSince(start));
+    }
+    return best;
+}
+
+// Best of several tokenisings of the text's lines, with no output.
+double TokenizeTextSeconds(const std::string& text, const TSynCustomHighlighter& highlighter)
+{
+    std::vector<TSynToken> tokens;
+    double best = 1e9;
+    for (int run = 0; run < Repeats; ++run) {
+        const auto start = Clock::now();
+        TSynRangeState state = 0;
+        std::size_t lineStart = 0;
+        while (lineStart <= text.size()) {
+            std::size_t lineEnd = text.find('\n', lineStart);
+            if (lineEnd == std::string::npos)
+                lineEnd = text.size();
+            tokens.clear();
+            state = highlighter.TokenizeLine(std::string_view(text).substr(lineStart, lineEnd - lineStart), state, tokens);
+            lineStart = lineEnd + 1;
+        }
+        best = std::min(best, SecondsSince(start));
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,6 +222,14 @@ int main(int argc, char** argv)
         for (const auto& highlighter : highlighters)
             std::printf("FIGURE tokenize_mbps_%s %.1f\n", highlighter->Name().toUtf8().constData(),
                         TokenizeMegabytesPerSecond(*highlighter));
+
+        const double megabytesOfText = static_cast<double>(text.size()) / (1 << 20);
+        const double exportSeconds = ExportSeconds(file, *cpp);
+        const double tokenizeSeconds = TokenizeTextSeconds(text, *cpp);
+        std::printf("html export: %.3f s, tokenising alone %.3f s\n", exportSeconds, tokenizeSeconds);
+        std::printf("FIGURE export_html_mb_per_second %.1f\n", megabytesOfText / exportSeconds);
+        std::printf("FIGURE export_html_tokenize_mb_per_second %.1f\n", megabytesOfText / tokenizeSeconds);
+        std::printf("FIGURE export_html_time_ratio_vs_tokenize %.2f\n", exportSeconds / tokenizeSeconds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-highlighters: %s\n", error.what());
         return 1;

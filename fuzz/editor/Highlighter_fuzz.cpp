@@ -7,8 +7,13 @@
 // - the highlighters accept any state, not only those they produced: the
 //   input is tokenised a second time from a state taken from its first bytes
 //   (an editor may hold line states a highlighter did not make);
-// - tokenising finishes: libFuzzer's -timeout reports a line that loops.
+// - tokenising finishes: libFuzzer's -timeout reports a line that loops;
+// - the HTML export of the input, as UTF-8 and as Latin-1, is valid UTF-8
+//   and opens as many spans as it closes.
+#include "editor/highlighters/Synexporterhtml.h"
 #include "editor/highlighters/Synhighlighters.h"
+
+#include <QBuffer>
 
 #include <algorithm>
 #include <cstddef>
@@ -53,6 +58,22 @@ void CheckLines(const TSynCustomHighlighter& highlighter, const std::vector<std:
     }
 }
 
+void CheckExport(const TSynCustomHighlighter& highlighter, std::string_view text)
+{
+    for (const bool utf8 : {true, false}) {
+        QByteArray page;
+        QBuffer buffer(&page);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ExportHtml(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), utf8, &highlighter,
+                        QStringLiteral("fuzz"), buffer))
+            Broken("export failed", highlighter, text);
+        if (!page.isValidUtf8())
+            Broken("export is not UTF-8", highlighter, text);
+        if (page.count("<span") != page.count("</span>"))
+            Broken("export leaves spans open", highlighter, text);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& highlighter : highlighters) {
         CheckLines(*highlighter, lines, 0);
         CheckLines(*highlighter, lines, arbitrary);
+        CheckExport(*highlighter, text);
     }
     return 0;
 }

@@ -240,6 +240,7 @@ void TMainForm::CreateMenus()
     connect(FindInFiles1, &QAction::triggered, this, &TMainForm::FindInFiles1Click);
     connect(RecentFilesMore, &QAction::triggered, this, &TMainForm::RecentFilesMoreClick);
     connect(ClearRecentFilesList1, &QAction::triggered, this, &TMainForm::ClearRecentFilesList1Click);
+    CreateExportMenu();
     connect(Configure1, &QAction::triggered, this, &TMainForm::Configure1Click);
     connect(ShowFoldersFiles, &QAction::triggered, this, &TMainForm::ShowFoldersFilesClick);
     connect(HideFoldersFiles, &QAction::triggered, this, &TMainForm::HideFoldersFilesClick);

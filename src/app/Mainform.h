@@ -64,6 +64,7 @@ public:
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
+    QAction* ExportHtml1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* CloseAll1 = nullptr;
     QAction* Exit1 = nullptr;
@@ -151,6 +152,9 @@ public:
     void CloseAll1Click();
     void Save1Click();
     void SaveAs1Click();
+    // File > Export as HTML (Mainformexport.cpp).
+    void CreateExportMenu();
+    void ExportHtml1Click();
     void Arrange1Click();
     void Cascade1Click();
     void Tile1Click();

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Exportcommand.h"
 #include "Mainform.h"
 #include "config/Configpath.h"
 #include "platform/Exception.h"
@@ -6,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,10 +26,28 @@ QByteArray CurrentFolder()
     return QByteArray(folder.constData());
 }
 
+// The HTML export writes to standard output and needs no display, so it runs
+// before anything that would connect to one.
+int ExportWithoutWindow(int argc, char** argv, const QStringList& arguments)
+{
+    QCoreApplication core(argc, argv);
+    QFile output, errors;
+    output.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+    errors.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+    return RunExportCommand(arguments, ConfigFilePath(QCoreApplication::applicationFilePath()), output, errors);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Decoded as file names, byte for byte, since one of them is the file to export.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << DecodeFileName(QByteArrayView(argv[i]));
+    if (IsExportCommand(arguments))
+        return ExportWithoutWindow(argc, argv, arguments);
+
     TApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lectorn"));
     QApplication::setApplicationVersion(QStringLiteral(LECTORN_VERSION));

@@ -106,18 +106,11 @@ void TSynMemo::UpdateGutterWidth()
 
 void TSynMemo::LoadFromFile(const QString& path)
 {
-    // Non-blocking, so that a pipe or device put in the file's place cannot
-    // stall the program; only regular files are read.
-    TFileDescriptor file(::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
-        throw Exception(SystemErrorMessage(errno));
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        throw Exception(SystemErrorMessage(errno));
-    if (S_ISDIR(info.st_mode))
-        throw Exception(SystemErrorMessage(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        throw Exception(QStringLiteral("Not a regular file"));
+    QString error;
+    TFileDescriptor file(OpenRegularFile(path, info, error));
+    if (file.get() < 0)
+        throw Exception(error);
     if (info.st_size > MaxTextSize)
         throw Exception(QStringLiteral("The file is too large (%1 MB); files up to 2047 MB can be opened")
                             .arg(info.st_size / (1024 * 1024)));

@@ -1,0 +1,59 @@
+#include "Mainform.h"
+#include "documents/Childform.h"
+#include "editor/Synmemo.h"
+#include "editor/highlighters/Synexporterhtml.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
+
+void TMainForm::CreateExportMenu()
+{
+    ExportHtml1 = new QAction(QStringLiteral("Export as &HTML..."), File1);
+    ExportHtml1->setObjectName(QStringLiteral("ExportHtml1"));
+    File1->insertAction(Close1, ExportHtml1);
+    // There is something to export exactly when Save As has something to save.
+    ExportHtml1->setVisible(SaveAs1->isVisible());
+    connect(SaveAs1, &QAction::visibleChanged, ExportHtml1, [this] { ExportHtml1->setVisible(SaveAs1->isVisible()); });
+    connect(ExportHtml1, &QAction::triggered, this, &TMainForm::ExportHtml1Click);
+}
+
+void TMainForm::ExportHtml1Click()
+{
+    TChildForm* document = ActiveDocument();
+    if (!document)
+        return;
+    QString chosen = document->FileName + QStringLiteral(".html");
+    while (true) {
+        QFileDialog dialog(this, QStringLiteral("Export as HTML"));
+        dialog.setObjectName(QStringLiteral("ExportDialog1"));
+        dialog.setAccessibleName(QStringLiteral("Export as HTML"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("HTML Documents (*.htm *.html)"), QStringLiteral("All Files (*)")});
+        dialog.selectFile(chosen);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        chosen = dialog.selectedFiles().first();
+        // Writing over a file that a document shows would pull the page into
+        // that document; the dialog comes back for another name.
+        if (FindOpenDocument(chosen) == -1)
+            break;
+        QMessageBox::information(this, QStringLiteral("Existing File!"), QStringLiteral("The selected file is already open"));
+    }
+
+    // The page goes to a temporary file that replaces the chosen one only
+    // when it is complete.
+    QSaveFile file(chosen);
+    const TSynMemo& editor = *document->SynMemo1;
+    const bool written = file.open(QIODevice::WriteOnly)
+        && ExportHtml(editor.GetBytes(), editor.IsUtf8Text(), editor.Highlighter(),
+                      QFileInfo(document->FileName).fileName(), file, palette())
+        && file.commit();
+    if (!written)
+        QMessageBox::critical(this, QStringLiteral("File Error"),
+                              QStringLiteral("Unable to export to %1: %2").arg(chosen, file.errorString()));
+}

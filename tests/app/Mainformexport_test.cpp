@@ -1,0 +1,79 @@
+#include "app/Mainform.h"
+#include "documents/Childform.h"
+#include "editor/Synmemo.h"
+#include "support/Framefixture.h"
+#include "support/Modal.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace {
+
+class ExportMenuTest : public FrameFixture {
+protected:
+    // Chooses `path` in the export dialog when it shows; the dialog's title.
+    std::unique_ptr<ModalAnswerer> ChooseInDialog(const QString& path)
+    {
+        return std::make_unique<ModalAnswerer>([path](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("ExportDialog1"));
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            SuggestedName = dialog->selectedFiles().value(0);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+    static inline QString SuggestedName;
+};
+
+TEST_F(ExportMenuTest, ShownWithADocumentAndWritesItsColouredText)
+{
+    StartFrame();
+    QAction* item = Frame->findChild<QAction*>(QStringLiteral("ExportHtml1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Export as &HTML..."));
+    EXPECT_FALSE(item->isVisible());
+    // It stands in the File menu, right after Save As.
+    const QList<QAction*> items = Frame->File1->actions();
+    ASSERT_GE(items.indexOf(item), 1);
+    EXPECT_EQ(items[items.indexOf(item) - 1], Frame->SaveAs1);
+
+    TChildForm* document = Open(MakeFile("page.cpp", "int a; /* <b> & c\xE9 */\r\n"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    // The page shows the document as it stands, unsaved edits included.
+    document->SynMemo1->SetCaretXY({1, 1});
+    document->SynMemo1->insert(QStringLiteral("long "));
+
+    const QString target = Folder.filePath("out.html");
+    const auto answerer = ChooseInDialog(target);
+    item->trigger();
+    ASSERT_TRUE(answerer->Answered());
+    EXPECT_EQ(SuggestedName, document->FileName + ".html");
+    const QByteArray page = ReadFile(target);
+    EXPECT_TRUE(page.contains("<title>page.cpp</title>")) << page.constData();
+    // Latin-1 document (the é is one byte): written as UTF-8.
+    EXPECT_TRUE(page.contains("<pre>\n<span class=\"hl-reserved-word\">long</span> "
+                              "<span class=\"hl-reserved-word\">int</span> a; "
+                              "<span class=\"hl-comment\">/* &lt;b&gt; &amp; c\xC3\xA9 */</span>\n</pre>"))
+        << page.constData();
+
+    ModalAnswerer dontSave(QStringLiteral("No"));
+    Frame->Close1->trigger();
+    Settle();
+    EXPECT_FALSE(item->isVisible());
+}
+
+TEST_F(ExportMenuTest, CancelWritesNothing)
+{
+    StartFrame();
+    ASSERT_NE(Open(MakeFile("a.txt", "x")), nullptr);
+    ModalAnswerer cancel([](QWidget* widget) { static_cast<QDialog*>(widget)->reject(); });
+    Frame->ExportHtml1->trigger();
+    EXPECT_TRUE(cancel.Answered());
+    EXPECT_FALSE(QFile::exists(Folder.filePath("a.txt.html")));
+}
+
+} // namespace
