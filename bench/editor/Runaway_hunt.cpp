@@ -112,7 +112,25 @@ bool Hunt(const std::vector<TSynCustomHighlighter*>& highlighters, const QString
     // The line where it turned: the last one before the run, or the run's
     // first when the file starts inside it.
     const std::size_t turn = first > 0 ? first - 1 : 0;
-    if (IsLegitimateTail(lines[first < lines.size() ? first : turn]) || IsLegitimateTail(lines[turn]))
+    std::size_t firstQuoted = first;
+    while (firstQuoted < lines.size() && attributes[firstQuoted] == -2)
+        ++firstQuoted;
+    if (IsLegitimateTail(lines[firstQuoted]) || IsLegitimateTail(lines[turn]))
+        return false;
+    // A run whose first line opens the comment or string itself (a closing
+    // block of documentation, a commented-out tail) is the file's own; a
+    // here-document runs to its terminator, which the file may end with.
+    tokens.clear();
+    highlighter.TokenizeLine(lines[firstQuoted], 0, tokens);
+    for (const TSynToken& token : tokens) {
+        if (lines[firstQuoted].substr(token.start, token.length).find_first_not_of(" \t") == std::string_view::npos)
+            continue;
+        if (static_cast<int>(token.attribute) == runAttribute)
+            return false;
+        break;
+    }
+    if (lines[turn].find("<<") != std::string_view::npos && runAttribute >= 0
+        && highlighter.GetAttribute(runAttribute)->Name() == QLatin1String("String"))
         return false;
     std::printf("%s:%zu: %s: the last %zu lines are %s: %.*s\n", QFile::encodeName(path).constData(), turn + 1,
                 highlighter.Name().toUtf8().constData(), quoted,

@@ -253,7 +253,8 @@ void ScanAggregate(TSynLineScanner& scanner)
 
 // True when a quote-like operator word is followed by a usable delimiter,
 // which starts at `delimiterAt`. Perl takes any non-blank byte: s,a,b, and
-// qw;a b; are as common in old code as s/a/b/.
+// qw;a b; are as common in old code as s/a/b/, and s\a...\a...\a with a
+// control character as delimiter occurs too.
 bool FindQuoteDelimiter(std::string_view line, std::size_t wordEnd, std::size_t& delimiterAt)
 {
     std::size_t at = wordEnd;
@@ -262,7 +263,7 @@ bool FindQuoteDelimiter(std::string_view line, std::size_t wordEnd, std::size_t&
     if (at >= line.size())
         return false;
     const unsigned char c = static_cast<unsigned char>(line[at]);
-    if (c < 0x20 || c == 0x7F)
+    if (SynChars::IsBlank(c))
         return false;
     if (SynChars::IsIdentPart(c) && at != wordEnd)
         return false; // "s x" is a word followed by a word, as far as a reader can tell
@@ -479,6 +480,15 @@ TSynRangeState TSynPerlSyn::TokenizeCode(TSynLineScanner& scanner) const
             || (c == '%' && context.expectOperand
                 && (SynChars::IsIdentStart(next) || next == '$' || next == ':' || next == '{' || next == '^' || next == '+' || next == '-'))) {
             ScanAggregate(scanner);
+            scanner.Emit(atVariable);
+            context.expectOperand = false;
+            continue;
+        }
+        if (c == '*' && context.expectOperand && next != 0
+            && std::string_view("\"';,./\\|&`+!@$<>[]^~=?:-0").find(static_cast<char>(next)) != std::string_view::npos) {
+            // The typeglob of a punctuation variable (*" for $"), not a
+            // multiplication: there is no term before it.
+            scanner.Advance(2);
             scanner.Emit(atVariable);
             context.expectOperand = false;
             continue;

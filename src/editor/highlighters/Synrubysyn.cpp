@@ -99,11 +99,24 @@ struct TSynRubySyn::TQuote {
     }
 };
 
+// The length of the operator method name that `text` starts with ("<=>",
+// "[]=", "/"), or 0.
+std::size_t OperatorMethodLength(std::string_view text)
+{
+    static constexpr std::string_view names[] = {"[]=", "===", "<=>", "[]", "**", "==", "=~", "!=", "!~", "<<", ">>", "<=",
+                                                 ">=", "+@", "-@", "!", "<", ">", "+", "-", "*", "/", "%", "&", "|", "^", "~"};
+    for (std::string_view name : names)
+        if (text.starts_with(name))
+            return name.size();
+    return 0;
+}
+
 // What the code scanner knows about the tokens before the cursor.
 struct TSynRubySyn::TCodeContext {
     bool expectOperand = true; // a term may start here, so "/" starts a pattern
     bool afterDot = false;     // a method name follows
     bool afterDef = false;     // a method name being defined follows
+    bool afterClass = false;   // "class": "<<" opens a singleton class, not a here-document
     bool afterIdentifier = false; // the previous token was a name (maybe a method call)
     bool afterCommand = false; // that name is a Kernel method such as puts or p
     std::bitset<256> missing;  // bytes known not to occur in the rest of the line
@@ -376,9 +389,10 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         }
         const bool afterDot = context.afterDot;
         const bool afterDef = context.afterDef;
+        const bool afterClass = context.afterClass;
         const bool afterIdentifier = context.afterIdentifier;
         const bool afterCommand = context.afterCommand;
-        context.afterDot = context.afterDef = context.afterIdentifier = context.afterCommand = false;
+        context.afterDot = context.afterDef = context.afterClass = context.afterIdentifier = context.afterCommand = false;
         const unsigned char next = scanner.Peek(1);
         // "run /y/" and "list %w(a)": after a name and a blank, a literal
         // start with no blank after it is the first argument of a call.
@@ -402,6 +416,16 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
         if (c == '#') {
             scanner.EmitToEnd(atComment);
             break;
+        }
+        // Operator method names: "def /(other)", ":<=>", "send(:/, 2)".
+        const std::size_t operatorName = (afterDef || (c == ':' && next != ':' && context.expectOperand && scanner.PeekBack() != ':'))
+            ? OperatorMethodLength(line.substr(scanner.Pos() + (afterDef ? 0 : 1)))
+            : 0;
+        if (operatorName != 0) {
+            scanner.Advance(operatorName + (afterDef ? 0 : 1));
+            scanner.Emit(afterDef ? atIdentifier : atString);
+            context.expectOperand = false;
+            continue;
         }
         if (c == '"' || c == '`' || c == '\'') {
             scanner.Advance();
@@ -497,7 +521,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                     ++end;
                 word = line.substr(at, end - at);
             }
-            if (end != 0 && (indented || literalAllowed) && context.AddHeredoc(indented, first != '\'', word)) {
+            if (end != 0 && !afterClass && (indented || literalAllowed) && context.AddHeredoc(indented, first != '\'', word)) {
                 scanner.AdvanceTo(end);
                 scanner.Emit(atString);
                 context.expectOperand = false;
@@ -535,6 +559,7 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 scanner.Emit(atReservedWord);
                 context.expectOperand = tag == ktKeyword;
                 context.afterDef = word == "def";
+                context.afterClass = word == "class";
             } else if (tag == ktSecond) {
                 // Also names a local variable often ("p", "format"): the
                 // spacing decides as after any name ("p / r" divides).

@@ -17,3 +17,10 @@ $path =~ s|/+|/|g;
 my %opt = (s => 1, q => 2, y => 3);
 print $h{s}, $h{y}, -s $file;
 my $text = "still code after";
+# A control character as delimiter
+$v =~ s^(\w+)$1:g;
+my $after = "code";
+# The typeglob of a punctuation variable
+*LIST_SEPARATOR = *" ;
+*OFS = *, ;
+my $area = $w * $h; my @all = (1) x 3;
