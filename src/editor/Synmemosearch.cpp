@@ -5,23 +5,6 @@
 
 #include <optional>
 
-namespace {
-
-// The search text as the editor's bytes. A text shown one character per byte
-// holds only Latin-1 characters, so a character beyond Latin-1 can never be
-// found there: nullopt.
-std::optional<QByteArray> EncodePattern(const QString& search, bool utf8)
-{
-    if (utf8)
-        return search.toUtf8();
-    for (const QChar character : search)
-        if (character.unicode() > 0xFF)
-            return std::nullopt;
-    return search.toLatin1();
-}
-
-} // namespace
-
 // The search starts at the caret, whichever end of the selection it stands
 // at: forwards it takes the first match that starts at or after the caret,
 // backwards the nearest one that ends at or before it. The match is
@@ -31,7 +14,7 @@ std::optional<QByteArray> EncodePattern(const QString& search, bool utf8)
 int TSynMemo::SearchReplace(const QString& search, const QString& replace, int options)
 {
     Q_UNUSED(replace);
-    const std::optional<QByteArray> pattern = EncodePattern(search, FUtf8);
+    const std::optional<QByteArray> pattern = EncodeSearchText(search, FUtf8);
     if (!pattern || pattern->isEmpty())
         return 0;
 

@@ -119,3 +119,13 @@ QByteArrayView LineEndBytes(TLineEndStyle style)
     }
     return "\r\n";
 }
+
+std::optional<QByteArray> EncodeSearchText(const QString& search, bool utf8)
+{
+    if (utf8)
+        return search.toUtf8();
+    for (const QChar character : search)
+        if (character.unicode() > 0xFF)
+            return std::nullopt;
+    return search.toLatin1();
+}

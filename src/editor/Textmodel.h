@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+
+#include <optional>
 
 // How a text's lines end. A file with LF but no CR is LF, with CR but no LF is
 // CR, and any other file (CR LF, mixed, or no line end at all) is CR LF.
@@ -34,3 +38,8 @@ private:
 
 // The byte sequence of a line end in that style.
 QByteArrayView LineEndBytes(TLineEndStyle style);
+
+// A search text as the bytes of a text shown as UTF-8 (`utf8`) or one
+// character per byte. A text shown one character per byte holds only Latin-1
+// characters, so a character beyond Latin-1 can never be found there: nullopt.
+std::optional<QByteArray> EncodeSearchText(const QString& search, bool utf8);

@@ -1,0 +1,438 @@
+#include "search/Filescan.h"
+
+#include "config/Utilfunctions.h"
+#include "editor/Textmodel.h"
+#include "platform/Filedescriptor.h"
+
+#include <QFile>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Only this many bytes at a file's start decide whether it is text.
+constexpr std::size_t BinaryProbeSize = 1024;
+// Below this many bytes a file is always taken as text.
+constexpr std::size_t ExecutableMinimumSize = 64;
+// Files the walk may number ahead of the workers, and files a worker may
+// finish ahead of the next one in order: both keep memory flat on big trees.
+constexpr std::size_t MaxQueuedJobs = 4096;
+constexpr std::uint64_t MaxFilesAhead = 4096;
+
+// The line ends of one byte (a lone LF or a lone CR) in [data, data + size),
+// where no CR LF is cut by either edge. Each of them counts 2 in a character
+// index, one more than its bytes.
+qint64 CountOneByteLineEnds(const char* data, std::size_t size)
+{
+    std::size_t lineFeeds = 0;
+    std::size_t returns = 0;
+    std::size_t pairs = 0;
+    std::size_t index = 0;
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; index + 17 <= size; index += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + 1));
+        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)));
+        const auto lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lineFeed)));
+        lineFeeds += static_cast<std::size_t>(std::popcount(lf));
+        returns += static_cast<std::size_t>(std::popcount(cr));
+        pairs += static_cast<std::size_t>(std::popcount(cr & lfNext));
+    }
+    for (; index < size; ++index) {
+        if (data[index] == '\n') {
+            ++lineFeeds;
+        } else if (data[index] == '\r') {
+            ++returns;
+            if (index + 1 < size && data[index + 1] == '\n')
+                ++pairs;
+        }
+    }
+    return static_cast<qint64>(lineFeeds + returns - 2 * pairs);
+}
+
+bool IsLineEnd(char byte)
+{
+    return byte == '\n' || byte == '\r';
+}
+
+// Where the text of a piece may be cut so that it holds only whole lines: just
+// after its last line end, but not after a CR that is the piece's last byte
+// (the LF of its CR LF may follow). 0 when there is no such place.
+std::size_t WholeLinesEnd(const char* data, std::size_t size)
+{
+    for (std::size_t index = size; index-- > 0;) {
+        if (data[index] == '\n' || (data[index] == '\r' && index + 1 < size))
+            return index + 1;
+    }
+    return 0;
+}
+
+// UTF-16 code units that `size` bytes of the line take once decoded.
+int CodeUnits(const char* data, std::size_t size, bool utf8)
+{
+    if (!utf8)
+        return static_cast<int>(size);
+    int units = 0;
+    for (std::size_t index = 0; index < size; ++index) {
+        const auto byte = static_cast<unsigned char>(data[index]);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0; // beyond the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+bool IsValidUtf8(const char* data, std::size_t size)
+{
+    TTextScanner scanner;
+    scanner.Add(QByteArrayView(data, static_cast<qsizetype>(size)));
+    return scanner.IsUtf8();
+}
+
+} // namespace
+
+bool LooksBinary(const char* data, std::size_t size)
+{
+    size = std::min(size, BinaryProbeSize);
+    if (size < ExecutableMinimumSize)
+        return false;
+    return (data[0] == 'M' && data[1] == 'Z') || std::memchr(data, 0, size) != nullptr;
+}
+
+// --- TFileSearcher ---------------------------------------------------------
+
+// Where a piece stands in its file, for the character index of its matches.
+struct TFileSearcher::Counts {
+    qint64 Base = 0;           // file offset of the piece's first byte
+    qint64 OneByteEnds = 0;    // one-byte line ends before CountedTo
+    std::size_t CountedTo = 0; // offset in the piece
+    bool DecidedUtf8 = false;
+    bool Utf8 = true;
+    QString FileName;
+};
+
+TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord)
+{
+    const QByteArray utf8 = *EncodeSearchText(searchText, true);
+    FAsciiPattern = IsAscii(utf8);
+    FUtf8Engine.SetPattern(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    FUtf8Engine.SetMatchCase(matchCase);
+    FUtf8Engine.SetWholeWord(wholeWord);
+    if (const std::optional<QByteArray> latin1 = EncodeSearchText(searchText, false)) {
+        FLatin1Engine.emplace();
+        FLatin1Engine->SetPattern(std::string_view(latin1->constData(), static_cast<std::size_t>(latin1->size())));
+        FLatin1Engine->SetMatchCase(matchCase);
+        FLatin1Engine->SetWholeWord(wholeWord);
+        FLatin1Engine->SetLatin1(true);
+    }
+}
+
+// Reads the file in pieces of whole lines into the reused buffer. A file that
+// grows while it is read is searched up to the size it had when opened; one
+// that shrinks, up to where it ends.
+bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows,
+                           const std::function<void(std::vector<ResultInfo>&)>& onPiece)
+{
+    // Non-blocking, so that a pipe put in place of the file after the walk
+    // saw it cannot hold the worker; it is refused below anyway.
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+
+    if (FBuffer.size() < PieceSize)
+        FBuffer.resize(PieceSize);
+    Counts counts;
+    counts.FileName = QFile::decodeName(QByteArray::fromStdString(path));
+    const auto limit = static_cast<qint64>(status.st_size);
+    qint64 total = 0;
+    std::size_t have = 0;
+    bool first = true;
+    bool atEnd = false;
+    while (!atEnd && !cancel.load(std::memory_order_relaxed)) {
+        if (have == FBuffer.size())
+            FBuffer.resize(FBuffer.size() * 2); // a line longer than the buffer
+        while (have < FBuffer.size() && total < limit) {
+            const auto wanted = static_cast<std::size_t>(std::min<qint64>(static_cast<qint64>(FBuffer.size() - have),
+                                                                          limit - total));
+            const ssize_t got = ::read(file.get(), FBuffer.data() + have, wanted);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                // Shrunk, or a read error: what was read is all there is.
+                total = limit;
+                break;
+            }
+            have += static_cast<std::size_t>(got);
+            total += got;
+        }
+        atEnd = total >= limit;
+        if (first) {
+            if (have == 0 || LooksBinary(FBuffer.data(), have))
+                return false;
+            first = false;
+        }
+        const std::size_t end = atEnd ? have : WholeLinesEnd(FBuffer.data(), have);
+        if (end == 0)
+            continue;
+        SearchPiece(FBuffer.data(), end, counts, FAsciiPattern, cancel, rows);
+        if (atEnd)
+            break;
+        counts.OneByteEnds += CountOneByteLineEnds(FBuffer.data() + counts.CountedTo, end - counts.CountedTo);
+        counts.Base += static_cast<qint64>(end);
+        counts.CountedTo = 0;
+        std::memmove(FBuffer.data(), FBuffer.data() + end, have - end);
+        have -= end;
+        if (onPiece)
+            onPiece(rows);
+    }
+    return true;
+}
+
+// Whether the text is UTF-8 decides how the search text is encoded (when it
+// is not ASCII) and how lines are decoded; like the editor, a text that is
+// not valid UTF-8 is one character per byte. The piece that first needs to
+// know decides for the whole file.
+void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& counts, bool asciiPattern,
+                                const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows)
+{
+    const auto decide = [&] {
+        if (!counts.DecidedUtf8) {
+            counts.Utf8 = IsValidUtf8(data, size);
+            counts.DecidedUtf8 = true;
+        }
+    };
+    if (!asciiPattern)
+        decide();
+    const TSynEditSearch* engine = &FUtf8Engine;
+    if (!asciiPattern && !counts.Utf8) {
+        if (!FLatin1Engine)
+            return;
+        engine = &*FLatin1Engine;
+    }
+
+    bool haveLine = false;
+    std::size_t lineStart = 0;
+    QString lineText;
+    std::size_t columnBytes = 0; // bytes of the line before the last match
+    int columnUnits = 0;         // the same, as UTF-16 code units
+    engine->FindAll(data, size, [&](const TSynSearchMatch& match) {
+        if (cancel.load(std::memory_order_relaxed))
+            return false;
+        decide();
+        if (!haveLine || match.lineStart != lineStart) {
+            haveLine = true;
+            lineStart = match.lineStart;
+            counts.OneByteEnds += CountOneByteLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo);
+            counts.CountedTo = lineStart;
+            const char* lineEnd = std::find_if(data + match.offset + match.length, data + size, IsLineEnd);
+            const auto lineLength = static_cast<qsizetype>(lineEnd - (data + lineStart));
+            lineText = counts.Utf8 ? QString::fromUtf8(data + lineStart, lineLength)
+                                   : QString::fromLatin1(data + lineStart, lineLength);
+            columnBytes = 0;
+            columnUnits = 0;
+        }
+        const std::size_t column = match.offset - lineStart;
+        columnUnits += CodeUnits(data + lineStart + columnBytes, column - columnBytes, counts.Utf8);
+        columnBytes = column;
+        ResultInfo& row = rows.emplace_back();
+        row.FileName = counts.FileName;
+        row.Position = counts.Base + static_cast<qint64>(match.offset) + counts.OneByteEnds;
+        row.LineText = lineText;
+        row.MatchStart = columnUnits + 1;
+        row.MatchEnd = row.MatchStart + CodeUnits(data + match.offset, match.length, counts.Utf8);
+        return true;
+    });
+}
+
+// --- TFileScan -------------------------------------------------------------
+
+TFileScan::TFileScan(TScanRequest request, std::function<void()> onRowsReady, int workers)
+    : FRequest(std::move(request)), FOnRowsReady(std::move(onRowsReady)),
+      FWorkerCount(workers > 0 ? workers : std::max(1, static_cast<int>(std::thread::hardware_concurrency())))
+{
+}
+
+TFileScan::~TFileScan()
+{
+    Cancel();
+    Wait();
+}
+
+void TFileScan::Start()
+{
+    FWorkersRunning = FWorkerCount;
+    FThreads.emplace_back([this] { Walk(); });
+    for (int index = 0; index < FWorkerCount; ++index)
+        FThreads.emplace_back([this] { Work(); });
+}
+
+void TFileScan::Cancel()
+{
+    {
+        const std::lock_guard lock(FLock);
+        if (!FFinished && !FThreads.empty())
+            FWasCancelled = true;
+        FCancel = true;
+    }
+    FJobsChanged.notify_all();
+    FOrderAdvanced.notify_all();
+}
+
+bool TFileScan::WasCancelled() const
+{
+    const std::lock_guard lock(FLock);
+    return FWasCancelled;
+}
+
+void TFileScan::Wait()
+{
+    for (std::thread& thread : FThreads)
+        if (thread.joinable())
+            thread.join();
+}
+
+std::vector<ResultInfo> TFileScan::TakeRows(bool& finished)
+{
+    const std::lock_guard lock(FLock);
+    FNotified = false;
+    finished = FFinished;
+    return std::exchange(FReady, {});
+}
+
+// Runs on the walking thread.
+void TFileScan::Walk()
+{
+    WalkFolder(QFile::encodeName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString());
+    {
+        const std::lock_guard lock(FLock);
+        FWalkDone = true;
+    }
+    FJobsChanged.notify_all();
+}
+
+// Reads the whole folder before descending, so that only one folder is open
+// at a time however deep the tree is.
+void TFileScan::WalkFolder(const std::string& folder)
+{
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.emplace_back(entry->d_name, entry->d_type);
+        }
+        ::closedir(directory);
+    }
+    for (auto& [name, type] : entries) {
+        if (Cancelled())
+            return;
+        std::string path = folder + name;
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) != 0)
+                continue;
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            if (FRequest.IncludeSubfolders)
+                WalkFolder(path + '/');
+        } else if (type == DT_REG) {
+            Enqueue(std::move(path));
+        } else if (type == DT_LNK) {
+            // A link to a file is searched; a link to a folder is not followed.
+            struct stat status {};
+            if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+                Enqueue(std::move(path));
+        }
+    }
+}
+
+bool TFileScan::Enqueue(std::string path)
+{
+    std::unique_lock lock(FLock);
+    FJobsChanged.wait(lock, [this] { return FJobs.size() < MaxQueuedJobs || Cancelled(); });
+    if (Cancelled())
+        return false;
+    FJobs.push_back({FFilesFound++, std::move(path)});
+    lock.unlock();
+    FJobsChanged.notify_all();
+    return true;
+}
+
+// Runs on each worker thread.
+void TFileScan::Work()
+{
+    TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord);
+    std::vector<ResultInfo> rows;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(FLock);
+            FJobsChanged.wait(lock, [this] { return !FJobs.empty() || FWalkDone || Cancelled(); });
+            if (Cancelled() || FJobs.empty())
+                break;
+            job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FJobsChanged.notify_all();
+            FOrderAdvanced.wait(lock, [&] { return job.Sequence < FNextSequence + MaxFilesAhead || Cancelled(); });
+            if (Cancelled())
+                break;
+        }
+        rows.clear();
+        searcher.Search(job.Path, FCancel, rows,
+                        [&](std::vector<ResultInfo>& piece) { Deliver(job.Sequence, piece, false); });
+        Deliver(job.Sequence, rows, true);
+    }
+    const std::lock_guard lock(FLock);
+    if (--FWorkersRunning == 0) {
+        FFinished = true;
+        NotifyLocked();
+    }
+}
+
+void TFileScan::Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, bool last)
+{
+    const std::lock_guard lock(FLock);
+    if (Cancelled())
+        return;
+    if (sequence != FNextSequence) {
+        // Not its turn: a piece stays with the worker, a whole file waits here.
+        if (last)
+            FWaiting[sequence].Rows = std::move(rows);
+        return;
+    }
+    std::move(rows.begin(), rows.end(), std::back_inserter(FReady));
+    rows.clear();
+    if (last) {
+        ++FNextSequence;
+        for (auto next = FWaiting.begin(); next != FWaiting.end() && next->first == FNextSequence;
+             next = FWaiting.erase(next), ++FNextSequence)
+            std::move(next->second.Rows.begin(), next->second.Rows.end(), std::back_inserter(FReady));
+        FOrderAdvanced.notify_all();
+    }
+    if (!FReady.empty())
+        NotifyLocked();
+}
+
+void TFileScan::NotifyLocked()
+{
+    if (FNotified)
+        return;
+    FNotified = true;
+    if (FOnRowsReady)
+        FOnRowsReady();
+}

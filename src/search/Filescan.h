@@ -1,0 +1,157 @@
+#pragma once
+
+#include "editor/Syneditsearch.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One row of the find-in-files results: a match, or the marker that the
+// search was cancelled.
+struct ResultInfo {
+    bool Cancelled = false;
+    // Folder with its trailing "/", the subfolder names, the file name.
+    QString FileName;
+    // Character index of the match's first byte: every line counts its bytes
+    // plus 2 for its line end, whatever line end the file has.
+    qint64 Position = 0;
+    // The whole line that holds the match; rows of one line share the text.
+    QString LineText;
+    // 1-based columns of LineText: the first matched character and the one
+    // just after the match.
+    int MatchStart = 0;
+    int MatchEnd = 0;
+};
+
+// What to look for and where.
+struct TScanRequest {
+    QString Folder;
+    QString SearchText;
+    bool IncludeSubfolders = false;
+    bool MatchCase = false;
+    bool WholeWord = false;
+};
+
+// Searches the files of one folder for one text, as the editor's Find would
+// find it in each file, and collects one row per match.
+//
+// Which files: every regular file of the folder (hidden ones too), and with
+// IncludeSubfolders every regular file below it, depth first in the order each
+// folder lists its entries; a subfolder is searched completely at the point
+// where its folder lists it. A symbolic link to a file is searched, one to a
+// folder is not followed. Files that cannot be read are skipped; a file of 64
+// bytes or more whose first 1024 bytes hold a NUL byte or start with "MZ" is
+// not text and is skipped. Pipes, sockets and devices are
+// never opened for reading.
+//
+// How: one thread walks the folders and numbers the files; worker threads
+// search them (each with its own buffer and search engine); the rows are put
+// back into the walk's order before they are handed out, so the rows read the
+// same whatever the number of workers. A large file is read in pieces cut at
+// line ends, and its rows are handed out piece by piece when it is the next
+// file in order.
+class TFileScan {
+public:
+    // `onRowsReady` runs on a worker thread each time rows become ready to be
+    // taken (or the scan ends) after the previous TakeRows; it must only post
+    // work to the thread that takes them. `workers` 0 means one per core.
+    TFileScan(TScanRequest request, std::function<void()> onRowsReady, int workers = 0);
+    // Cancels and waits for the threads.
+    ~TFileScan();
+    TFileScan(const TFileScan&) = delete;
+    TFileScan& operator=(const TFileScan&) = delete;
+
+    void Start();
+    // Stops the threads soon (within one piece of a file). The rows handed
+    // out so far stay; rows of files after them are dropped.
+    void Cancel();
+    // The rows ready so far, in order, removed from the scan; `finished` is
+    // set when no more will come.
+    std::vector<ResultInfo> TakeRows(bool& finished);
+    // True when Cancel came before the scan had found everything.
+    bool WasCancelled() const;
+    // Waits for the end of the scan (tests and benchmarks).
+    void Wait();
+
+private:
+    struct Job {
+        std::uint64_t Sequence;
+        std::string Path;
+    };
+    struct Done {
+        std::vector<ResultInfo> Rows;
+    };
+
+    void Walk();
+    void WalkFolder(const std::string& folder);
+    bool Enqueue(std::string path);
+    void Work();
+    // Hands `rows` of file `sequence` out when that file is next in order (or
+    // keeps them until it is); `last` marks the file's last rows.
+    void Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, bool last);
+    void NotifyLocked();
+    bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
+
+    TScanRequest FRequest;
+    std::function<void()> FOnRowsReady;
+    int FWorkerCount;
+    std::vector<std::thread> FThreads;
+    std::atomic<bool> FCancel{false};
+
+    mutable std::mutex FLock;                // guards everything below
+    std::condition_variable FJobsChanged;    // a job was queued or taken, or the walk ended
+    std::condition_variable FOrderAdvanced;  // FNextSequence moved
+    std::deque<Job> FJobs;
+    std::uint64_t FFilesFound = 0;
+    bool FWalkDone = false;
+    std::uint64_t FNextSequence = 0;         // the next file whose rows go out
+    std::map<std::uint64_t, Done> FWaiting;  // finished files behind FNextSequence
+    std::vector<ResultInfo> FReady;
+    bool FNotified = false;
+    bool FFinished = false;
+    bool FWasCancelled = false;
+    int FWorkersRunning = 0;
+};
+
+// Searches one file at a time with one reused buffer; used by the scan's
+// workers, and on its own by the tests.
+class TFileSearcher {
+public:
+    TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord);
+
+    // Appends the rows of the file at `path` (bytes as the file system names
+    // it) to `rows`. `onPiece` runs after each piece of a large file but the
+    // last, with the rows so far (it may take them); the search stops early
+    // when `cancel` becomes true. Returns false when the file was skipped
+    // (unreadable, not a regular file, not text).
+    bool Search(const std::string& path, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows,
+                const std::function<void(std::vector<ResultInfo>&)>& onPiece = {});
+
+    // Bytes read per piece; lines longer than this make the buffer grow.
+    static constexpr std::size_t PieceSize = 4 << 20;
+
+private:
+    struct Counts;
+    void SearchPiece(const char* data, std::size_t size, Counts& counts, bool asciiPattern,
+                     const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows);
+
+    TSynEditSearch FUtf8Engine;
+    std::optional<TSynEditSearch> FLatin1Engine; // none when the text has characters beyond Latin-1
+    bool FAsciiPattern = true;
+    std::vector<char> FBuffer;
+};
+
+// Whether the first bytes of a file (up to 1024 of them) say it is not text;
+// fewer than 64 bytes are always text.
+bool LooksBinary(const char* data, std::size_t size);

@@ -1,0 +1,329 @@
+#include "search/Filescan.h"
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileScanTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+
+    QString Root() const { return folder.path() + "/"; }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = Root() + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    std::vector<ResultInfo> Scan(const QString& text, bool subfolders = true, int workers = 2, bool matchCase = false,
+                                 bool wholeWord = false)
+    {
+        TFileScan scan({Root(), text, subfolders, matchCase, wholeWord}, {}, workers);
+        scan.Start();
+        scan.Wait();
+        bool finished = false;
+        std::vector<ResultInfo> rows = scan.TakeRows(finished);
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(scan.WasCancelled());
+        return rows;
+    }
+
+    std::vector<ResultInfo> SearchOne(const QString& path, const QString& text, bool matchCase = false,
+                                      bool wholeWord = false)
+    {
+        TFileSearcher searcher(text, matchCase, wholeWord);
+        std::atomic<bool> cancel{false};
+        std::vector<ResultInfo> rows;
+        searcher.Search(QFile::encodeName(path).toStdString(), cancel, rows);
+        return rows;
+    }
+};
+
+// "name (position) [start,end) line" per row, one per line, so a failure
+// shows them all.
+std::string Render(const std::vector<ResultInfo>& rows, const QString& root)
+{
+    std::ostringstream text;
+    for (const ResultInfo& row : rows) {
+        if (row.Cancelled) {
+            text << "cancelled\n";
+            continue;
+        }
+        text << QString(row.FileName).remove(0, root.size()).toStdString() << " (" << row.Position << ") ["
+             << row.MatchStart << ',' << row.MatchEnd << ") " << row.LineText.toStdString() << '\n';
+    }
+    return text.str();
+}
+
+TEST_F(FileScanTest, OnlyTheFirstKilobyteDecidesWhetherAFileIsText)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool searched;
+    };
+    const QByteArray text = "needle\n";
+    const std::vector<Case> cases = {
+        {"40 bytes holding a NUL", text + QByteArray(20, 'x') + QByteArray(1, '\0') + QByteArray(12, 'x'), true},
+        {"63 bytes holding a NUL", text + QByteArray(1, '\0') + QByteArray(55, 'x'), true},
+        {"64 bytes holding a NUL", text + QByteArray(1, '\0') + QByteArray(56, 'x'), false},
+        {"NUL at offset 1023", text + QByteArray(1016, 'x') + QByteArray(1, '\0'), false},
+        {"NUL at offset 1024", text + QByteArray(1017, 'x') + QByteArray(1, '\0'), true},
+        {"NUL at offset 1500 of 2000", text + QByteArray(1493, 'x') + QByteArray(1, '\0') + QByteArray(499, 'x'), true},
+        {"MZ and 2000 bytes", "MZ" + text + QByteArray(1991, 'x'), false},
+        {"MZ and 64 bytes", "MZ" + text + QByteArray(55, 'x'), false},
+        {"MZ and 63 bytes", "MZ" + text + QByteArray(54, 'x'), true},
+        {"mz in lower case", "mz" + text + QByteArray(1991, 'x'), true},
+    };
+    for (const Case& test : cases) {
+        const QString path = Write("probe.txt", test.bytes);
+        const bool found = !SearchOne(path, "needle").empty();
+        EXPECT_EQ(found, test.searched) << test.what;
+    }
+    EXPECT_TRUE(SearchOne(Write("empty.txt", ""), "needle").empty());
+}
+
+TEST_F(FileScanTest, PositionCountsTwoForEveryLineEnd)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        qint64 position;
+    };
+    // Lines of 10 and 20 characters; the match at column 5 of the second.
+    const QByteArray first(10, 'a');
+    const QByteArray second = "bbbbXYZbbbbbbbbbbbbb";
+    const std::vector<Case> cases = {
+        {"CR LF", first + "\r\n" + second + "\r\n", 16},
+        {"LF", first + "\n" + second + "\n", 16},
+        {"CR", first + "\r" + second + "\r", 16},
+        {"mixed, third line", first + "\n" + first + "\r\n" + second, 28},
+        {"blank lines of each kind", "\r\n\n\r" + second, 10},
+        {"first line", second + "\n", 4},
+    };
+    for (const Case& test : cases) {
+        const std::vector<ResultInfo> rows = SearchOne(Write("lines.txt", test.bytes), "xyz");
+        ASSERT_EQ(rows.size(), 1U) << test.what;
+        EXPECT_EQ(rows[0].Position, test.position) << test.what;
+        EXPECT_EQ(rows[0].LineText, QString::fromLatin1(second)) << test.what;
+        EXPECT_EQ(rows[0].MatchStart, 5) << test.what;
+        EXPECT_EQ(rows[0].MatchEnd, 8) << test.what;
+    }
+}
+
+TEST_F(FileScanTest, RowsFollowTheEditorsMatchRules)
+{
+    const QString path = Write("rules.txt", "abc ABC xabc\nabc_d abc\n");
+    EXPECT_EQ(Render(SearchOne(path, "abc"), Root()),
+              "rules.txt (0) [1,4) abc ABC xabc\n"
+              "rules.txt (4) [5,8) abc ABC xabc\n"
+              "rules.txt (9) [10,13) abc ABC xabc\n"
+              "rules.txt (14) [1,4) abc_d abc\n"
+              "rules.txt (20) [7,10) abc_d abc\n");
+    EXPECT_EQ(Render(SearchOne(path, "ABC", true), Root()), "rules.txt (4) [5,8) abc ABC xabc\n");
+    EXPECT_EQ(Render(SearchOne(path, "abc", false, true), Root()),
+              "rules.txt (0) [1,4) abc ABC xabc\n"
+              "rules.txt (4) [5,8) abc ABC xabc\n"
+              "rules.txt (20) [7,10) abc_d abc\n");
+    EXPECT_TRUE(SearchOne(path, "c\nab").empty());
+}
+
+TEST_F(FileScanTest, ColumnsCountTheCharactersOfTheShownLine)
+{
+    // UTF-8 text: columns count characters (one surrogate pair beyond the
+    // basic plane), the position counts bytes as the editor does.
+    const QString utf8Path = Write("utf8.txt", QString::fromUtf8("x\nhé 😀 Wörld wörld\n").toUtf8());
+    EXPECT_EQ(Render(SearchOne(utf8Path, QString::fromUtf8("wörld")), Root()),
+              "utf8.txt (12) [7,12) hé 😀 Wörld wörld\n"
+              "utf8.txt (19) [13,18) hé 😀 Wörld wörld\n");
+    // Not valid UTF-8: one character per byte, Latin-1 letters fold.
+    const QString latin1Path = Write("latin1.txt", QByteArray("caf\xE9 CAF\xC9\n"));
+    EXPECT_EQ(Render(SearchOne(latin1Path, QString::fromUtf8("café")), Root()),
+              "latin1.txt (0) [1,5) caf\xC3\xA9 CAF\xC3\x89\n"
+              "latin1.txt (5) [6,10) caf\xC3\xA9 CAF\xC3\x89\n");
+    EXPECT_TRUE(SearchOne(latin1Path, QString::fromUtf8("caf€")).empty());
+}
+
+// The order in which the folder lists its entries, as the oracle of the walk.
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    while (const dirent* entry = readdir(directory))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(directory);
+    return names;
+}
+
+void ExpectedRows(const std::string& folder, std::string& out)
+{
+    for (const std::string& name : Listing(folder)) {
+        const std::string path = folder + name;
+        struct stat status {};
+        lstat(path.c_str(), &status);
+        if (S_ISDIR(status.st_mode))
+            ExpectedRows(path + "/", out);
+        else
+            out += path + "\n";
+    }
+}
+
+TEST_F(FileScanTest, RowsComeInDepthFirstOrderWhateverTheWorkers)
+{
+    // Many small files and a few large ones, so that workers finish out of
+    // order; each file's one match names it.
+    for (int top = 0; top < 6; ++top) {
+        for (int index = 0; index < 30; ++index) {
+            const QString name = QString("d%1/%2/f%3.txt").arg(top).arg(index % 3).arg(index);
+            const qsizetype filler = index % 7 == 0 ? 3000000 : 10;
+            Write(name, QByteArray(filler, 'x') + "\nneedle\n");
+        }
+        Write(QString("top%1.txt").arg(top), "needle\n");
+    }
+    std::string expected;
+    ExpectedRows(QFile::encodeName(Root()).toStdString(), expected);
+    for (const int workers : {1, 2, 5}) {
+        std::string actual;
+        for (const ResultInfo& row : Scan("needle", true, workers))
+            actual += row.FileName.toStdString() + "\n";
+        EXPECT_EQ(actual, expected) << workers << " workers";
+    }
+}
+
+TEST_F(FileScanTest, SubfoldersOnlyOnRequestAndLinkedFoldersNever)
+{
+    Write("a.txt", "needle\n");
+    Write("sub/b.txt", "needle\n");
+    ASSERT_EQ(symlink(QFile::encodeName(Root()).constData(), QFile::encodeName(Root() + "sub/loop").constData()), 0);
+    ASSERT_EQ(symlink("../a.txt", QFile::encodeName(Root() + "sub/linked.txt").constData()), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(Root() + "sub/pipe").constData(), 0600), 0);
+    EXPECT_EQ(Render(Scan("needle", false), Root()), "a.txt (0) [1,7) needle\n");
+    std::vector<ResultInfo> all = Scan("needle", true);
+    std::vector<std::string> names;
+    for (const ResultInfo& row : all)
+        names.push_back(QString(row.FileName).remove(0, Root().size()).toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/b.txt", "sub/linked.txt"}));
+}
+
+TEST_F(FileScanTest, FileNamesThatAreNotUtf8AreSearched)
+{
+    const QByteArray name = QFile::encodeName(Root()) + "bad\xFF.txt";
+    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, "needle\n", 7), 7);
+    ::close(descriptor);
+    EXPECT_EQ(Scan("needle").size(), 1U);
+    ::unlink(name.constData()); // QTemporaryDir cannot name it
+}
+
+// A reference for large files: the character index of every occurrence, by
+// a plain walk over the bytes.
+std::vector<qint64> NaivePositions(const QByteArray& bytes, const QByteArray& pattern)
+{
+    std::vector<qint64> positions;
+    qint64 index = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (at + pattern.size() <= bytes.size() && std::memcmp(bytes.constData() + at, pattern.constData(), pattern.size()) == 0) {
+            positions.push_back(index);
+            index += pattern.size();
+            at += pattern.size();
+        } else if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+            index += 2;
+            at += 2;
+        } else {
+            index += (bytes[at] == '\n' || bytes[at] == '\r') ? 2 : 1;
+            ++at;
+        }
+    }
+    return positions;
+}
+
+TEST_F(FileScanTest, LargeFilesReadInPiecesGiveTheSamePositions)
+{
+    // Mixed line ends, a CR LF and matches at every piece edge, and one line
+    // longer than a piece.
+    QByteArray bytes;
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    for (int line = 0; bytes.size() < qsizetype(TFileSearcher::PieceSize) * 2; ++line)
+        bytes += QByteArray(line % 97, 'x') + (line % 5 == 0 ? "key" : "") + ends[line % 3];
+    bytes += QByteArray(TFileSearcher::PieceSize + 100, 'y') + "key\r\nkey";
+    const QString path = Write("large.txt", bytes);
+    const std::vector<ResultInfo> rows = SearchOne(path, "key");
+    const std::vector<qint64> expected = NaivePositions(bytes, "key");
+    std::vector<qint64> positions;
+    for (const ResultInfo& row : rows)
+        positions.push_back(row.Position);
+    EXPECT_EQ(positions, expected);
+    EXPECT_EQ(rows.back().LineText, "key");
+    EXPECT_EQ(rows[rows.size() - 2].MatchStart, int(TFileSearcher::PieceSize + 101));
+}
+
+TEST_F(FileScanTest, CancelInTheMiddleOfALargeFileKeepsTheRowsHandedOut)
+{
+    // One file of 40 MB where every line matches: the scan is cancelled as
+    // soon as the first rows are handed out.
+    QByteArray line = "a match on every line\n";
+    Write("big.txt", line.repeated(40 * 1024 * 1024 / line.size()));
+    std::mutex lock;
+    std::condition_variable ready;
+    bool notified = false;
+    TFileScan scan({Root(), "match", true, false, false}, [&] {
+        const std::lock_guard guard(lock);
+        notified = true;
+        ready.notify_all();
+    });
+    scan.Start();
+    {
+        std::unique_lock guard(lock);
+        ready.wait(guard, [&] { return notified; });
+    }
+    scan.Cancel();
+    scan.Wait();
+    bool finished = false;
+    const std::vector<ResultInfo> rows = scan.TakeRows(finished);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(scan.WasCancelled());
+    EXPECT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), std::size_t(40 * 1024 * 1024 / line.size()));
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        ASSERT_EQ(rows[index].Position, qint64(index) * (line.size() + 1) + 2);
+}
+
+TEST_F(FileScanTest, NothingToFindGivesNoRows)
+{
+    Write("a.txt", "text\n");
+    EXPECT_TRUE(Scan("").empty());
+    EXPECT_TRUE(Scan("absent").empty());
+    QTemporaryDir gone;
+    TFileScan scan({gone.path() + "/missing", "text", true, false, false}, {});
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    EXPECT_TRUE(scan.TakeRows(finished).empty());
+    EXPECT_TRUE(finished);
+}
+
+} // namespace
