@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "Framebounds.h"
+#include "Mainformdroptarget.h"
 #include "Mousehook.h"
+#include "search/Filesearchresults.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
 #include "platform/Exception.h"
@@ -88,6 +90,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     QMetaObject::invokeMethod(this, &TMainForm::UmLoadPrevious, Qt::QueuedConnection);
     if (FAutoHide)
         InstallMouseHook();
+    FDropTarget = new TMainFormDropTarget(this);
 }
 
 TMainForm::~TMainForm()
@@ -443,6 +446,8 @@ bool TMainForm::CloseQueryDocuments()
 
 void TMainForm::FormClose()
 {
+    if (FileSearchResultsForm)
+        FileSearchResultsForm->close();
     RemoveMouseHook();
     // A failed write ends the exit with the error box. When a signal ends the
     // program nobody may be there to answer a box: each failure goes to

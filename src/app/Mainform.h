@@ -25,6 +25,7 @@ class QTreeWidget;
 class TChildForm;
 class TFolderTree;
 class TFindDialog;
+class TMainFormDropTarget;
 class TIniFile;
 class TSplitter;
 class TSynCustomHighlighter;
@@ -127,6 +128,9 @@ public:
     void KeepUnsavedTexts();
     // Offers the unsaved text a program left behind when it ended.
     void OfferRecovery();
+    // Shows the results window (made and docked when there is none) and
+    // starts a find in files there.
+    void StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options);
 
     // The documents, most recently activated first.
     QList<TChildForm*> Documents() const;
@@ -214,6 +218,7 @@ private:
     TFindDialog* CreateFindDialog();
 
     QStringList FStartupFiles;
+    TMainFormDropTarget* FDropTarget = nullptr;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
     // The Open dialog's last type and folder, kept for the run.

@@ -309,8 +309,6 @@ void TMainForm::Configure1Click()
         InstallMouseHook();
 }
 
-void TMainForm::FindInFiles1Click() {}
-
 void TMainForm::About1Click()
 {
     TAboutForm about(this);

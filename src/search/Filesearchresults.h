@@ -1,0 +1,92 @@
+#pragma once
+
+#include "search/Filescan.h"
+
+#include <QAbstractTableModel>
+#include <QDockWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTreeView;
+
+// The rows of the results list, formatted only when the view asks for one.
+class TFileSearchResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Append(std::vector<ResultInfo>&& rows);
+    void Clear();
+    const std::vector<ResultInfo>& Results() const { return FResults; }
+
+private:
+    std::vector<ResultInfo> FResults;
+};
+
+// The "Search Results" window: one row per match of a find in files, the
+// match in bold inside its line; a double-click (or Enter) opens the file at
+// the match. It docks at the bottom of the document area and can float.
+//
+// Scan runs the search on worker threads and returns at once; rows arrive in
+// batches while the window stays responsive. Escape pressed in any window of
+// the program, or closing this window, cancels the scan and keeps the rows
+// found so far, followed by a bold "** Search Cancelled **" row.
+class TFileSearchResultsForm : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TFileSearchResultsForm(QWidget* owner);
+    ~TFileSearchResultsForm() override;
+
+    // Starts one search, replacing the rows of the previous one (a search
+    // still running is cancelled first). `findOptions` holds frMatchCase and
+    // frWholeWord of the find dialog's options.
+    void Scan(const QString& folder, const QString& searchText, bool includeSubfolders, int findOptions);
+    bool Scanning() const { return FScan != nullptr; }
+    void CancelScan();
+    void ClearResults();
+    const std::vector<ResultInfo>& Results() const { return FModel->Results(); }
+    // The number of match rows (the cancellation row not counted).
+    int MatchCount() const { return FMatchCount; }
+
+    QTreeView* ListView1 = nullptr;
+    QLabel* StatusBar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ClearResults1 = nullptr;
+
+    // Opens a file at a character index; set by the frame.
+    std::function<void(const QString& fileName, qint64 position)> OnOpenFile;
+    // Runs when a scan has ended, with whether it left any row (a match or
+    // the cancellation row); not when the scan is replaced by the next one.
+    std::function<void(bool anyRow)> OnScanFinished;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TakeRows();
+    void FinishScan(bool cancelled);
+    void StopScan();
+    void AddCancelledRow();
+    void ShowCount();
+    void ListView1DblClick(const QModelIndex& index);
+    void ListView1ContextPopup(const QPoint& mousePos);
+
+    TFileSearchResultsModel* FModel = nullptr;
+    std::unique_ptr<TFileScan> FScan;
+    int FMatchCount = 0;
+    bool FCloseRequested = false;
+};
+
+// The one results window, null when there is none.
+extern TFileSearchResultsForm* FileSearchResultsForm;

@@ -1,0 +1,214 @@
+#include "search/Findfilesform.h"
+
+#include "platform/Finddialog.h"
+#include "platform/Inifile.h"
+#include "config/Utilfunctions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SearchStrings = QStringLiteral("SEARCHSTRINGS");
+const QString SearchFolders = QStringLiteral("SEARCHFOLDERS");
+const QString SearchOptions = QStringLiteral("SEARCHOPTIONS");
+const QString IncludeSubfoldersKey = QStringLiteral("IncludeSubfolders");
+const QString MatchCaseKey = QStringLiteral("MatchCase");
+const QString WholeWordKey = QStringLiteral("WholeWord");
+
+template <typename T>
+T* Named(T* object, const char* name, const QString& accessibleName)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    object->setAccessibleName(accessibleName);
+    return object;
+}
+
+QComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QString& accessibleName)
+{
+    auto* combo = Named(new QComboBox(parent), name, accessibleName);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert); // the dialog orders the history itself
+    combo->setMaxVisibleItems(12);
+    combo->setMinimumContentsLength(36);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+// Puts `text` at the top of the history: an entry equal to it ignoring case
+// moves there (keeping its own letters), else the text is inserted.
+void MoveToTop(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text, Qt::MatchFixedString);
+    if (index == 0)
+        return;
+    if (index > 0) {
+        const QString stored = combo->itemText(index);
+        combo->removeItem(index);
+        combo->insertItem(0, stored);
+    } else {
+        combo->insertItem(0, text);
+    }
+    // The edit field keeps what the user typed.
+    combo->setEditText(text);
+}
+
+} // namespace
+
+TFindFileItems::TFindFileItems(const QString& section, QComboBox* strings) : TConfigBase(section), Strings(strings) {}
+
+void TFindFileItems::LoadStrings(const QStringList& values)
+{
+    Strings->clear();
+    Strings->addItems(values);
+}
+
+void TFindFileItems::Save()
+{
+    QStringList values;
+    for (int index = 0; index < Strings->count(); ++index)
+        values.append(Strings->itemText(index));
+    SaveStrings(values);
+}
+
+TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog(parent), FIniFile(iniFile)
+{
+    setObjectName(QStringLiteral("FindFilesDialog"));
+    setWindowTitle(QStringLiteral("Find Text"));
+    setAccessibleName(QStringLiteral("Find Text"));
+
+    Label1 = Named(new QLabel(QStringLiteral("Text to Find:"), this), "Label1", QStringLiteral("Text to Find:"));
+    TextComboBox = CreateHistoryComboBox(this, "TextComboBox", QStringLiteral("Text to find"));
+    Label1->setBuddy(TextComboBox);
+    Label2 = Named(new QLabel(QStringLiteral("Folder to Search:"), this), "Label2", QStringLiteral("Folder to Search:"));
+    FolderComboBox = CreateHistoryComboBox(this, "FolderComboBox", QStringLiteral("Folder to search"));
+    Label2->setBuddy(FolderComboBox);
+    Button3 = Named(new QPushButton(QStringLiteral("..."), this), "Button3", QStringLiteral("Browse for a folder"));
+    Button3->setAutoDefault(false);
+    IncludeSubfoldersCheckBox = Named(new QCheckBox(QStringLiteral("Include Subfolders"), this),
+                                      "IncludeSubfoldersCheckBox", QStringLiteral("Include Subfolders"));
+    GroupBox1 = Named(new QGroupBox(QStringLiteral(" Options "), this), "GroupBox1", QStringLiteral("Options"));
+    MatchCaseCheckBox =
+        Named(new QCheckBox(QStringLiteral("Match Case"), GroupBox1), "MatchCaseCheckBox", QStringLiteral("Match Case"));
+    WholeWordCheckBox =
+        Named(new QCheckBox(QStringLiteral("Whole Word"), GroupBox1), "WholeWordCheckBox", QStringLiteral("Whole Word"));
+    auto* options = new QVBoxLayout(GroupBox1);
+    options->addWidget(MatchCaseCheckBox);
+    options->addWidget(WholeWordCheckBox);
+    Button1 = Named(new QPushButton(QStringLiteral("&Find"), this), "Button1", QStringLiteral("Find"));
+    Button1->setDefault(true);
+    Button2 = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Button2", QStringLiteral("Cancel"));
+    Button2->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(TextComboBox, 0, 1, 1, 2);
+    grid->addWidget(Button1, 0, 3);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(FolderComboBox, 1, 1);
+    grid->addWidget(Button3, 1, 2);
+    grid->addWidget(IncludeSubfoldersCheckBox, 2, 1);
+    grid->addWidget(GroupBox1, 3, 1, 1, 2);
+    grid->addWidget(Button2, 3, 3, Qt::AlignBottom);
+    grid->setColumnStretch(1, 1);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Button1, &QPushButton::clicked, this, &TFindFilesDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button3, &QPushButton::clicked, this, &TFindFilesDialog::Button3Click);
+
+    if (LoadHistory(SearchStrings, TextComboBox))
+        TextComboBox->setCurrentIndex(0);
+    if (LoadHistory(SearchFolders, FolderComboBox))
+        FolderComboBox->setCurrentIndex(0);
+    IncludeSubfoldersCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, IncludeSubfoldersKey, false));
+    MatchCaseCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, MatchCaseKey, false));
+    WholeWordCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, WholeWordKey, false));
+}
+
+bool TFindFilesDialog::LoadHistory(const QString& section, QComboBox* items)
+{
+    TFindFileItems history(section, items);
+    history.IniFile = &FIniFile;
+    history.Load();
+    return items->count() > 0;
+}
+
+void TFindFilesDialog::SaveHistory(const QString& section, QComboBox* items)
+{
+    TFindFileItems history(section, items);
+    history.IniFile = &FIniFile;
+    history.Save();
+}
+
+QString TFindFilesDialog::GetSearchText() const
+{
+    return TextComboBox->currentText();
+}
+
+QString TFindFilesDialog::GetSearchFolder() const
+{
+    const QString folder = FolderComboBox->currentText();
+    return folder.isEmpty() ? folder : IncludeTrailingPathDelimiter(folder);
+}
+
+bool TFindFilesDialog::GetIncludeSubfolders() const
+{
+    return IncludeSubfoldersCheckBox->isChecked();
+}
+
+int TFindFilesDialog::GetSearchOptions() const
+{
+    return (MatchCaseCheckBox->isChecked() ? frMatchCase : 0) | (WholeWordCheckBox->isChecked() ? frWholeWord : 0);
+}
+
+// An empty field or a folder that does not exist leaves the dialog open,
+// without a word.
+void TFindFilesDialog::Button1Click()
+{
+    const QString text = TextComboBox->currentText();
+    const QString folder = FolderComboBox->currentText();
+    if (text.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    MoveToTop(TextComboBox, text);
+    MoveToTop(FolderComboBox, folder);
+    accept();
+}
+
+void TFindFilesDialog::Button3Click()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), QDir::homePath(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        FolderComboBox->setEditText(QDir::toNativeSeparators(folder));
+}
+
+void TFindFilesDialog::done(int result)
+{
+    FormCloseQuery();
+    QDialog::done(result);
+}
+
+void TFindFilesDialog::FormCloseQuery()
+{
+    SaveHistory(SearchStrings, TextComboBox);
+    SaveHistory(SearchFolders, FolderComboBox);
+    {
+        const TIniFile::Batch batch(FIniFile);
+        FIniFile.WriteBool(SearchOptions, IncludeSubfoldersKey, IncludeSubfoldersCheckBox->isChecked());
+        FIniFile.WriteBool(SearchOptions, MatchCaseKey, MatchCaseCheckBox->isChecked());
+        FIniFile.WriteBool(SearchOptions, WholeWordKey, WholeWordCheckBox->isChecked());
+    }
+    FIniFile.UpdateFile();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "config/Configbase.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TIniFile;
+
+// Binds one INI section (a numbered list, most recent first) to a list of
+// strings it does not own, here a combo box's items.
+class TFindFileItems : public TConfigBase {
+public:
+    TFindFileItems(const QString& section, QComboBox* strings);
+    void LoadStrings(const QStringList& values) override;
+    void Save() override;
+
+    QComboBox* const Strings;
+};
+
+// The modal "Find Text" dialog of Find in Files: the text, the folder, the
+// subfolder and case/word options. The texts and folders used before and the
+// options live in the INI file (SEARCHSTRINGS, SEARCHFOLDERS and
+// SEARCHOPTIONS) and are written back whenever the dialog closes.
+class TFindFilesDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `iniFile` is not owned and must outlive the dialog.
+    explicit TFindFilesDialog(TIniFile& iniFile, QWidget* parent = nullptr);
+
+    QString GetSearchText() const;
+    // Empty when no folder was given; else the folder with a trailing "/".
+    QString GetSearchFolder() const;
+    bool GetIncludeSubfolders() const;
+    // frMatchCase and frWholeWord, as the check boxes say.
+    int GetSearchOptions() const;
+
+    QLabel* Label1 = nullptr;
+    QComboBox* TextComboBox = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* FolderComboBox = nullptr;
+    QPushButton* Button3 = nullptr;
+    QCheckBox* IncludeSubfoldersCheckBox = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* MatchCaseCheckBox = nullptr;
+    QCheckBox* WholeWordCheckBox = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+    void Button1Click();
+    void Button3Click();
+
+    // Every close (Find, Cancel, Escape, the close box) saves the histories
+    // and the options first.
+    void done(int result) override;
+
+private:
+    bool LoadHistory(const QString& section, QComboBox* items);
+    void SaveHistory(const QString& section, QComboBox* items);
+    void FormCloseQuery();
+
+    TIniFile& FIniFile;
+};

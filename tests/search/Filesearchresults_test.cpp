@@ -1,0 +1,195 @@
+#include "search/Filesearchresults.h"
+#include "platform/Finddialog.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ResultsWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+    QPointer<TFileSearchResultsForm> Form = new TFileSearchResultsForm(nullptr);
+    std::vector<bool> Finished;
+    std::vector<std::pair<QString, qint64>> Opened;
+
+    void SetUp() override
+    {
+        Form->OnScanFinished = [this](bool anyRow) { Finished.push_back(anyRow); };
+        Form->OnOpenFile = [this](const QString& name, qint64 position) { Opened.emplace_back(name, position); };
+        Form->show();
+    }
+    void TearDown() override { delete Form.data(); }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(Folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    void WaitForScan()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Form.isNull() || !Form->Scanning(); }, 60000));
+        QApplication::processEvents();
+    }
+    QString Cell(int row, int column) const
+    {
+        return Form->ListView1->model()->index(row, column).data().toString();
+    }
+    bool Bold(int row) const
+    {
+        return Form->ListView1->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+    }
+    // A file where every line matches "match": long enough to be cancelled.
+    void WriteBigFile()
+    {
+        Write("big.txt", QByteArray("a match on every line\n").repeated(2000000));
+    }
+};
+
+TEST_F(ResultsWindowTest, RowsShowTheFileThePositionAndTheLine)
+{
+    const QString path = Write("a.txt", "one\ntwo needle, needle\n");
+    Form->Scan(Folder.path(), "NEEDLE", false, 0);
+    EXPECT_EQ(Form->StatusBar1->text(), "Scanning...");
+    WaitForScan();
+    ASSERT_EQ(Form->ListView1->model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, 0), path + " (9):");
+    EXPECT_EQ(Cell(1, 0), path + " (17):");
+    EXPECT_EQ(Cell(1, 1), "two needle, needle");
+    EXPECT_EQ(Form->Results()[1].MatchStart, 13);
+    EXPECT_FALSE(Bold(0));
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 2");
+    EXPECT_EQ(Finished, std::vector<bool>{true});
+    EXPECT_EQ(Form->ListView1->model()->headerData(0, Qt::Horizontal).toString(), "Path");
+    EXPECT_EQ(Form->ListView1->model()->headerData(1, Qt::Horizontal).toString(), "Text");
+
+    Form->Scan(Folder.path(), "needle", false, frMatchCase | frWholeWord);
+    WaitForScan();
+    EXPECT_EQ(Form->MatchCount(), 2);
+    Form->Scan(Folder.path(), "NEEDLE", false, frMatchCase);
+    WaitForScan();
+    EXPECT_EQ(Form->ListView1->model()->rowCount(), 0);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0");
+    EXPECT_EQ(Finished, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(ResultsWindowTest, EscapeInAnyWindowCancelsAndLeavesABoldRow)
+{
+    WriteBigFile();
+    QLineEdit elsewhere;
+    elsewhere.show();
+    Form->Scan(Folder.path(), "match", true, 0);
+    QTest::keyClick(&elsewhere, Qt::Key_Escape);
+    WaitForScan();
+    const int rows = Form->ListView1->model()->rowCount();
+    ASSERT_GE(rows, 1);
+    EXPECT_LT(rows, 2000001);
+    EXPECT_EQ(Cell(rows - 1, 0), "** Search Cancelled **");
+    EXPECT_TRUE(Bold(rows - 1));
+    EXPECT_EQ(Form->MatchCount(), rows - 1);
+    EXPECT_EQ(Form->StatusBar1->text(), QString("Results Founds: %1").arg(rows - 1));
+    EXPECT_EQ(Finished, std::vector<bool>{true});
+
+    // An Escape pressed before a scan does not cancel it.
+    Write("small.txt", "match\n");
+    QFile::remove(Folder.filePath("big.txt"));
+    Form->Scan(Folder.path(), "match", true, 0);
+    WaitForScan();
+    EXPECT_EQ(Form->ListView1->model()->rowCount(), 1);
+}
+
+TEST_F(ResultsWindowTest, ClosingWhileScanningHidesAtOnceAndFreesWhenStopped)
+{
+    WriteBigFile();
+    Form->Scan(Folder.path(), "match", true, 0);
+    Form->close();
+    EXPECT_FALSE(Form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form.isNull(); }, 60000));
+    EXPECT_EQ(FileSearchResultsForm, nullptr);
+    EXPECT_TRUE(Finished.empty());
+}
+
+TEST_F(ResultsWindowTest, ClosingWhileIdleFreesTheWindow)
+{
+    EXPECT_EQ(FileSearchResultsForm, Form.data());
+    Form->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form.isNull(); }, 5000));
+    EXPECT_EQ(FileSearchResultsForm, nullptr);
+}
+
+TEST_F(ResultsWindowTest, ActivatingARowOpensItsMatchButNotTheCancelledRow)
+{
+    const QString path = Write("a.txt", "x\nneedle\n");
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    Form->ListView1->setFocus();
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+    QTest::keyClick(Form->ListView1, Qt::Key_Return);
+    const QRect rect = Form->ListView1->visualRect(Form->ListView1->model()->index(0, 1));
+    // As the window system delivers it: a click, then the double-click.
+    QTest::mouseClick(Form->ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(Form->ListView1->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(Opened, (std::vector<std::pair<QString, qint64>>{{path, 3}, {path, 3}}));
+
+    WriteBigFile();
+    Form->Scan(Folder.path(), "match", true, 0);
+    Form->CancelScan();
+    WaitForScan();
+    const int last = Form->ListView1->model()->rowCount() - 1;
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(last, 0));
+    QTest::keyClick(Form->ListView1, Qt::Key_Return);
+    EXPECT_EQ(Opened.size(), 2U);
+}
+
+TEST_F(ResultsWindowTest, ClearResultsEmptiesTheListAndTheMenuOnlyShowsOverRows)
+{
+    Write("a.txt", "needle\n");
+    QPoint inside = Form->ListView1->viewport()->rect().center();
+    emit Form->ListView1->customContextMenuRequested(inside);
+    EXPECT_FALSE(Form->PopupMenu1->isVisible());
+
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    emit Form->ListView1->customContextMenuRequested(inside);
+    EXPECT_TRUE(Form->PopupMenu1->isVisible());
+    EXPECT_EQ(Form->ClearResults1->text(), "&Clear Results");
+    Form->ClearResults1->trigger();
+    Form->PopupMenu1->hide();
+    EXPECT_EQ(Form->ListView1->model()->rowCount(), 0);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0");
+}
+
+TEST_F(ResultsWindowTest, TheMatchIsDrawnInBold)
+{
+    // The same line drawn with and without a match: only the bold part
+    // differs, so the two pictures differ.
+    Write("a.txt", "aaaa needle bbbb\n");
+    Form->resize(700, 200);
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    const QRect cell = Form->ListView1->visualRect(Form->ListView1->model()->index(0, 1));
+    Form->ListView1->clearSelection();
+    const QImage bold = Form->ListView1->viewport()->grab(cell).toImage();
+    Form->Scan(Folder.path(), "aaaa needle bbbb", false, 0);
+    WaitForScan();
+    Form->ListView1->clearSelection();
+    const QImage wholeBold = Form->ListView1->viewport()->grab(cell).toImage();
+    EXPECT_NE(bold, wholeBold);
+}
+
+} // namespace

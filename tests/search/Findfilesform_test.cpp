@@ -1,0 +1,164 @@
+#include "search/Findfilesform.h"
+#include "platform/Finddialog.h"
+#include "platform/Inifile.h"
+#include "support/QtPrinters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FindFilesDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+    QString IniPath = Folder.filePath("lectorn.ini");
+    QString Searched = Folder.filePath("tree");
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(Searched)); }
+
+    void WriteIni(const QByteArray& content)
+    {
+        QFile file(IniPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QByteArray ReadIni() const
+    {
+        QFile file(IniPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList Section(const QString& section) const
+    {
+        TIniFile ini(IniPath);
+        QStringList values;
+        ini.ReadSectionValues(section, values);
+        for (QString& value : values)
+            value = value.section(u'=', 1);
+        return values;
+    }
+    static void Enter(QComboBox* combo, const QString& text)
+    {
+        combo->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), text);
+    }
+};
+
+TEST_F(FindFilesDialogTest, FirstUseStartsEmptyAndEveryControlIsNamed)
+{
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    EXPECT_EQ(dialog.windowTitle(), "Find Text");
+    EXPECT_TRUE(dialog.TextComboBox->currentText().isEmpty());
+    EXPECT_TRUE(dialog.FolderComboBox->currentText().isEmpty());
+    for (QCheckBox* box : {dialog.IncludeSubfoldersCheckBox, dialog.MatchCaseCheckBox, dialog.WholeWordCheckBox})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+            continue;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.Button1->isDefault());
+    EXPECT_EQ(dialog.GetSearchFolder(), "");
+}
+
+TEST_F(FindFilesDialogTest, HistoriesAndOptionsComeFromTheIniFile)
+{
+    WriteIni("[SEARCHSTRINGS]\n1=Foo\n2=bar\n[SEARCHFOLDERS]\n1=/some/where\n"
+             "[SEARCHOPTIONS]\nIncludeSubfolders=1\nMatchCase=0\nWholeWord=1\n");
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    EXPECT_EQ(dialog.GetSearchText(), "Foo");
+    EXPECT_EQ(dialog.TextComboBox->count(), 2);
+    EXPECT_EQ(dialog.GetSearchFolder(), "/some/where/");
+    EXPECT_TRUE(dialog.GetIncludeSubfolders());
+    EXPECT_EQ(dialog.GetSearchOptions(), frWholeWord);
+}
+
+TEST_F(FindFilesDialogTest, FindMovesAKnownTextToTheTopAndAddsANewOne)
+{
+    WriteIni("[SEARCHSTRINGS]\n1=Foo\n2=bar\n[SEARCHFOLDERS]\n1=/elsewhere\n");
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    Enter(dialog.TextComboBox, "BAR");
+    Enter(dialog.FolderComboBox, Searched);
+    dialog.MatchCaseCheckBox->setChecked(true);
+    dialog.Button1->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetSearchText(), "BAR");
+    EXPECT_EQ(dialog.GetSearchFolder(), Searched + "/");
+    EXPECT_EQ(Section("SEARCHSTRINGS"), (QStringList{"bar", "Foo"}));
+    EXPECT_EQ(Section("SEARCHFOLDERS"), (QStringList{Searched, "/elsewhere"}));
+    EXPECT_TRUE(TIniFile(IniPath).ReadBool("SEARCHOPTIONS", "MatchCase", false));
+}
+
+TEST_F(FindFilesDialogTest, EmptyFieldsOrAMissingFolderLeaveTheDialogOpenAndWriteNothing)
+{
+    struct Case {
+        const char* text;
+        QString folder;
+    };
+    const std::vector<Case> cases = {
+        {"", Searched}, {"needle", ""}, {"needle", Folder.filePath("missing")}, {"needle", IniPath}};
+    for (const Case& test : cases) {
+        QFile::remove(IniPath);
+        TIniFile ini(IniPath);
+        TFindFilesDialog dialog(ini);
+        dialog.show();
+        Enter(dialog.TextComboBox, test.text);
+        Enter(dialog.FolderComboBox, test.folder);
+        dialog.Button1->click();
+        EXPECT_TRUE(dialog.isVisible()) << test.text << " in " << test.folder.toStdString();
+        EXPECT_FALSE(QFile::exists(IniPath)) << test.text << " in " << test.folder.toStdString();
+        dialog.hide();
+        dialog.setResult(0);
+    }
+}
+
+TEST_F(FindFilesDialogTest, CancelStillWritesTheHistoriesAndTheOptions)
+{
+    WriteIni("[SEARCHSTRINGS]\n1=Foo\n");
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    Enter(dialog.TextComboBox, "typed but not searched");
+    dialog.WholeWordCheckBox->setChecked(true);
+    dialog.IncludeSubfoldersCheckBox->setChecked(true);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Section("SEARCHSTRINGS"), QStringList{"Foo"});
+    TIniFile written(IniPath);
+    EXPECT_TRUE(written.ReadBool("SEARCHOPTIONS", "WholeWord", false));
+    EXPECT_TRUE(written.ReadBool("SEARCHOPTIONS", "IncludeSubfolders", false));
+    EXPECT_FALSE(written.ReadBool("SEARCHOPTIONS", "MatchCase", true));
+}
+
+TEST_F(FindFilesDialogTest, TheHistoryGrowsWithoutLimit)
+{
+    QByteArray content = "[SEARCHSTRINGS]\n";
+    for (int index = 1; index <= 60; ++index)
+        content += QByteArray::number(index) + "=text" + QByteArray::number(index) + "\n";
+    WriteIni(content);
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    Enter(dialog.TextComboBox, "new text");
+    Enter(dialog.FolderComboBox, Searched);
+    dialog.Button1->click();
+    const QStringList history = Section("SEARCHSTRINGS");
+    ASSERT_EQ(history.size(), 61);
+    EXPECT_EQ(history.first(), "new text");
+    EXPECT_EQ(history.last(), "text60");
+}
+
+} // namespace
