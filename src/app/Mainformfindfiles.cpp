@@ -1,12 +1,12 @@
 // Find in Files: the dialog, then the scan in the docked results window.
 #include "Mainform.h"
 
+#include "config/Utilwidgets.h"
 #include "platform/Inifile.h"
 #include "search/Filesearchresults.h"
 #include "search/Findfilesform.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
 
 void TMainForm::FindInFiles1Click()
 {
@@ -27,7 +27,7 @@ void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, boo
         form->OnOpenFile = [this](const QString& fileName, qint64 position) { OpenFile(fileName, position); };
         form->OnScanFinished = [this](bool anyRow) {
             if (!anyRow)
-                QMessageBox::information(this, QStringLiteral("Lectorn"), QStringLiteral("No Matches Found!"));
+                ShowMessage(this, QStringLiteral("No Matches Found!"));
         };
         DockPanel->addDockWidget(Qt::BottomDockWidgetArea, form);
         DockPanel->resizeDocks({form}, {height() / 4}, Qt::Vertical);

@@ -122,7 +122,8 @@ struct TFileSearcher::Counts {
     std::size_t CountedTo = 0; // offset in the piece
     bool DecidedUtf8 = false;
     bool Utf8 = true;
-    QString FileName;
+    const std::string* Path = nullptr;
+    QString FileName; // decoded from Path at the first match
 };
 
 TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord)
@@ -157,7 +158,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
     if (FBuffer.size() < PieceSize)
         FBuffer.resize(PieceSize);
     Counts counts;
-    counts.FileName = QFile::decodeName(QByteArray::fromStdString(path));
+    counts.Path = &path;
     const auto limit = static_cast<qint64>(status.st_size);
     qint64 total = 0;
     std::size_t have = 0;
@@ -234,6 +235,8 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& coun
         if (cancel.load(std::memory_order_relaxed))
             return false;
         decide();
+        if (counts.FileName.isEmpty())
+            counts.FileName = QFile::decodeName(QByteArray::fromStdString(*counts.Path));
         if (!haveLine || match.lineStart != lineStart) {
             haveLine = true;
             lineStart = match.lineStart;

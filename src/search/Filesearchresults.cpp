@@ -1,5 +1,6 @@
 #include "search/Filesearchresults.h"
 
+#include "config/Utilwidgets.h"
 #include "platform/Finddialog.h"
 
 #include <QAction>
@@ -130,9 +131,8 @@ void TFileSearchResultsModel::Clear()
 
 TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(owner)
 {
-    setObjectName(QStringLiteral("FileSearchResultsForm"));
+    NameControl(this, "FileSearchResultsForm", QStringLiteral("Search Results"));
     setWindowTitle(QStringLiteral("Search Results"));
-    setAccessibleName(QStringLiteral("Search Results"));
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
     setAllowedAreas(Qt::BottomDockWidgetArea);
 
@@ -143,8 +143,7 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
 
     FModel = new TFileSearchResultsModel(this);
     ListView1 = new QTreeView(client);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(QStringLiteral("Search results"));
+    NameControl(ListView1, "ListView1", QStringLiteral("Search results"));
     ListView1->setModel(FModel);
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true); // rows are measured once, not one by one
@@ -162,14 +161,13 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
     layout->addWidget(ListView1, 1);
 
     StatusBar1 = new QLabel(client);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setAccessibleName(QStringLiteral("Search status"));
+    NameControl(StatusBar1, "StatusBar1", QStringLiteral("Search status"));
     StatusBar1->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(StatusBar1);
     setWidget(client);
 
     PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    NameControl(PopupMenu1, "PopupMenu1", QStringLiteral("Search results menu"));
     ClearResults1 = PopupMenu1->addAction(QStringLiteral("&Clear Results"));
     ClearResults1->setObjectName(QStringLiteral("ClearResults1"));
     connect(ClearResults1, &QAction::triggered, this, &TFileSearchResultsForm::ClearResults);
@@ -217,12 +215,21 @@ void TFileSearchResultsForm::TakeRows()
     bool finished = false;
     std::vector<ResultInfo> rows = FScan->TakeRows(finished);
     FMatchCount += static_cast<int>(rows.size());
-    const bool wasEmpty = FModel->Results().empty();
-    FModel->Append(std::move(rows));
-    if (wasEmpty && !FModel->Results().empty())
-        ListView1->resizeColumnToContents(rcPath);
+    if (!rows.empty()) {
+        FModel->Append(std::move(rows));
+        WidenPathColumn();
+    }
     if (finished)
         FinishScan(FScan->WasCancelled());
+}
+
+// The Path column grows to show the rows on screen (the view measures only
+// those), and never shrinks while the rows come in.
+void TFileSearchResultsForm::WidenPathColumn()
+{
+    const int wanted = std::max(ListView1->sizeHintForColumn(rcPath), 100);
+    if (wanted > ListView1->columnWidth(rcPath))
+        ListView1->setColumnWidth(rcPath, wanted);
 }
 
 void TFileSearchResultsForm::FinishScan(bool cancelled)

@@ -75,6 +75,7 @@ protected:
 
 private:
     void TakeRows();
+    void WidenPathColumn();
     void FinishScan(bool cancelled);
     void StopScan();
     void AddCancelledRow();

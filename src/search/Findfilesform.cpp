@@ -3,6 +3,7 @@
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
 #include "config/Utilfunctions.h"
+#include "config/Utilwidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,11 +28,10 @@ const QString MatchCaseKey = QStringLiteral("MatchCase");
 const QString WholeWordKey = QStringLiteral("WholeWord");
 
 template <typename T>
-T* Named(T* object, const char* name, const QString& accessibleName)
+T* Named(T* control, const char* name, const QString& accessibleName)
 {
-    object->setObjectName(QString::fromLatin1(name));
-    object->setAccessibleName(accessibleName);
-    return object;
+    NameControl(control, name, accessibleName);
+    return control;
 }
 
 QComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QString& accessibleName)

@@ -1,0 +1,296 @@
+// Find in Files against the tools people use instead, over a generated tree
+// of source-like files (about 150 MB in 10,000 files) and over /usr/include:
+// our scan's wall time against `rg -F -n --no-ignore --hidden -j2`, the number
+// of matching lines against `grep -rFn`, and, with the results window, the
+// longest stall of the user-interface thread while rows pour in and the delay
+// between the first match being found and it being shown.
+//
+// Usage: bench-findinfiles [megabytes [files]]   (defaults 150 and 10000)
+// Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
+// generated tree; _usr_include for /usr/include), "FIGURE scan_ui_latency_ms",
+// "FIGURE first_row_latency_ms".
+
+#include "Benchsupport.h"
+#include "platform/Filedescriptor.h"
+#include "search/Filescan.h"
+#include "search/Filesearchresults.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Repeats = 3;
+
+class Random {
+public:
+    std::uint64_t Next()
+    {
+        FState ^= FState << 13;
+        FState ^= FState >> 7;
+        FState ^= FState << 17;
+        return FState;
+    }
+    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
+
+private:
+    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
+};
+
+const char* const Words[] = {"value", "count", "index", "buffer", "result", "length", "data",   "size",
+                             "node",  "next",  "list",  "item",   "offset", "width",  "height", "status",
+                             "error", "the",   "of",    "and",    "to",     "when",   "return", "if",
+                             "for",   "int",   "auto",  "const",  "while",  "std::string"};
+
+// Lines that look like C++: indentation, words, operators; one line in about
+// 2,000 holds the rare word.
+std::string MakeFileText(Random& random, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes) {
+        text.append(random.Below(4) * 4, ' ');
+        const std::size_t words = 2 + random.Below(9);
+        for (std::size_t index = 0; index < words; ++index) {
+            text += Words[random.Below(std::size(Words))];
+            text += random.Below(5) == 0 ? " = " : " ";
+        }
+        if (random.Below(2000) == 0)
+            text += "frobnicate(); ";
+        text += random.Below(3) == 0 ? "{\n" : ";\n";
+    }
+    return text;
+}
+
+void GenerateTree(const std::filesystem::path& root, std::size_t megabytes, std::size_t files)
+{
+    Random random;
+    const std::size_t average = (megabytes << 20) / files;
+    for (std::size_t index = 0; index < files; ++index) {
+        const std::filesystem::path folder = root / ("d" + std::to_string(index % 10)) / ("e" + std::to_string(index / 10 % 10));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / ("f" + std::to_string(index) + ".cpp"), std::ios::binary)
+            << MakeFileText(random, average / 2 + random.Below(average));
+    }
+}
+
+struct Timing {
+    double seconds = 1e30;
+    std::size_t lines = 0;
+};
+
+// Runs a command with its output in a pipe and counts the lines it prints.
+Timing RunCommand(std::vector<std::string> arguments)
+{
+    std::vector<std::string> environment{"LC_ALL=C"};
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "LC_ALL=", 7) != 0)
+            environment.emplace_back(*variable);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment)
+        environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments)
+        argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const TFileDescriptor readEnd(pipeEnds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, argumentPointers[0], &actions, nullptr, argumentPointers.data(), environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0)
+        throw std::runtime_error("cannot run " + arguments[0]);
+    Timing timing;
+    timing.lines = 0;
+    char block[65536];
+    ssize_t got = 0;
+    while ((got = read(readEnd.get(), block, sizeof block)) > 0)
+        timing.lines += static_cast<std::size_t>(std::count(block, block + got, '\n'));
+    int status = 0;
+    waitpid(child, &status, 0);
+    timing.seconds = SecondsSince(start);
+    return timing;
+}
+
+// Our scan with as many workers as cores; lines with a match are counted
+// once, however many matches they hold (rows of one line share its text).
+Timing RunOurs(const std::string& folder, const std::string& pattern)
+{
+    const Clock::time_point start = Clock::now();
+    TFileScan scan({QString::fromStdString(folder), QString::fromStdString(pattern), true, true, false}, {});
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    const std::vector<ResultInfo> rows = scan.TakeRows(finished);
+    Timing timing;
+    timing.seconds = SecondsSince(start);
+    const ResultInfo* previous = nullptr;
+    for (const ResultInfo& row : rows) {
+        if (!previous || previous->FileName != row.FileName || previous->LineText.constData() != row.LineText.constData())
+            ++timing.lines;
+        previous = &row;
+    }
+    return timing;
+}
+
+// The worst ratio of our time to ripgrep's over the patterns, with the counts.
+double Compare(const char* label, const std::string& folder, const std::vector<std::string>& patterns)
+{
+    double worst = 0;
+    for (const std::string& pattern : patterns) {
+        RunOurs(folder, pattern); // warms the page cache for everyone
+        Timing ours, ripgrep;
+        for (int repeat = 0; repeat < Repeats; ++repeat) {
+            const Timing run = RunOurs(folder, pattern);
+            if (run.seconds < ours.seconds)
+                ours = run;
+            const Timing tool =
+                RunCommand({"rg", "-F", "-n", "--no-ignore", "--hidden", "-j2", "-e", pattern, folder});
+            if (tool.seconds < ripgrep.seconds)
+                ripgrep = tool;
+        }
+        const Timing grep = RunCommand({"grep", "-rFn", "--binary-files=without-match", "-e", pattern, folder});
+        const double ratio = ours.seconds / ripgrep.seconds;
+        worst = std::max(worst, ratio);
+        std::printf("%s \"%s\": ours %.3f s, rg %.3f s (ratio %.2f), grep %.3f s; matching lines ours %zu, rg %zu, "
+                    "grep %zu%s\n",
+                    label, pattern.c_str(), ours.seconds, ripgrep.seconds, ratio, grep.seconds, ours.lines,
+                    ripgrep.lines, grep.lines, ours.lines == grep.lines ? "" : "  (counts differ)");
+    }
+    return worst;
+}
+
+// Scans with the results window while a 10 ms timer measures the longest gap
+// between its ticks on the user-interface thread; also how long after the
+// start the first row was shown.
+struct WindowRun {
+    double longestGapMs = 0;
+    double firstRowMs = -1;
+};
+
+WindowRun RunWindow(const std::string& folder, const std::string& pattern)
+{
+    TFileSearchResultsForm form(nullptr);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    WindowRun run;
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.longestGapMs = std::max(run.longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (run.firstRowMs < 0) {
+            form.ListView1->viewport()->repaint();
+            run.firstRowMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        }
+    });
+    clock.start();
+    sinceTick.start();
+    ticker.start();
+    form.Scan(QString::fromStdString(folder), QString::fromStdString(pattern), true, 0);
+    while (form.Scanning())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ticker.stop();
+    std::printf("window scan of \"%s\": %d rows, longest gap %.1f ms, first row shown at %.1f ms\n", pattern.c_str(),
+                form.ListView1->model()->rowCount(), run.longestGapMs, run.firstRowMs);
+    return run;
+}
+
+// How long after the start the scan alone first hands rows out: the moment
+// the first match is found, as far as the window can know.
+double FirstRowsReadyMs(const std::string& folder, const std::string& pattern)
+{
+    QElapsedTimer clock;
+    std::atomic<qint64> first{-1};
+    TFileScan scan({QString::fromStdString(folder), QString::fromStdString(pattern), true, false, false}, [&] {
+        qint64 none = -1;
+        first.compare_exchange_strong(none, clock.nsecsElapsed());
+    });
+    clock.start();
+    scan.Start();
+    scan.Wait();
+    return static_cast<double>(first.load()) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        QApplication application(argc, argv);
+        const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 150;
+        const std::size_t files = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000;
+        const TemporaryFolder root("findinfiles");
+        Clock::time_point start = Clock::now();
+        GenerateTree(root.Path(), megabytes, files);
+        std::printf("generated %zu MB in %zu files in %.1f s; %u cores\n", megabytes, files, SecondsSince(start),
+                    std::thread::hardware_concurrency());
+        const std::string tree = root.Path().string();
+
+        const double generated = Compare("tree", tree, {"frobnicate", "return"});
+        std::printf("FIGURE find_in_files_ratio_vs_ripgrep %.3f\n", generated);
+        if (std::filesystem::is_directory("/usr/include")) {
+            const double system = Compare("/usr/include", "/usr/include", {"EINVAL", "return"});
+            std::printf("FIGURE find_in_files_ratio_vs_ripgrep_usr_include %.3f\n", system);
+        }
+
+        double longestGap = 0;
+        for (const char* pattern : {"return", "index"})
+            longestGap = std::max(longestGap, RunWindow(tree, pattern).longestGapMs);
+        std::printf("FIGURE scan_ui_latency_ms %.1f\n", longestGap);
+
+        std::vector<double> latencies;
+        for (int repeat = 0; repeat < Repeats; ++repeat) {
+            const double ready = FirstRowsReadyMs(tree, "frobnicate");
+            const double shown = RunWindow(tree, "frobnicate").firstRowMs;
+            latencies.push_back(std::max(0.0, shown - ready));
+        }
+        std::printf("FIGURE first_row_latency_ms %.1f\n", Median(latencies));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench-findinfiles: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
