@@ -227,9 +227,10 @@ void TFileSearchResultsForm::TakeRows()
 // those), and never shrinks while the rows come in.
 void TFileSearchResultsForm::WidenPathColumn()
 {
-    const int wanted = std::max(ListView1->sizeHintForColumn(rcPath), 100);
-    if (wanted > ListView1->columnWidth(rcPath))
-        ListView1->setColumnWidth(rcPath, wanted);
+    const int before = std::max(ListView1->columnWidth(rcPath), 100);
+    ListView1->resizeColumnToContents(rcPath);
+    if (ListView1->columnWidth(rcPath) < before)
+        ListView1->setColumnWidth(rcPath, before);
 }
 
 void TFileSearchResultsForm::FinishScan(bool cancelled)
