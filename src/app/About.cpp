@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "config/Utilwidgets.h"
+#include "platform/Dialogflags.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -86,7 +87,7 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& homePage, const QString& 
     InitIconResources();
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About Lectorn"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(DialogWindowFlags);
 
     Panel1 = new QFrame(this);
     NameControl(Panel1, "Panel1", QStringLiteral("Lectorn"));
@@ -125,6 +126,8 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& homePage, const QString& 
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(Panel1);
     layout->addLayout(bottom);
+    // Wide enough that the window manager never cuts the caption.
+    Panel1->setMinimumWidth(TitleRoom(this) - 10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(Label1, Label2);
     setTabOrder(Label2, BitBtn1);
