@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -144,7 +145,11 @@ int main(int argc, char** argv)
     // (the time the window would have kept a key press or a paint waiting).
     const QString burstPath = QString::fromStdString(burst);
     TFolderTreeNode* burstNode = tree.FindPath(burstPath, false);
-    burstNode->setExpanded(true);
+    tree.AttachFolders(burstNode); // listed (and so watched), though empty
+    if (!tree.Watcher()->Watching(burstPath)) {
+        std::fprintf(stderr, "the burst folder is not watched\n");
+        return 1;
+    }
     std::vector<double> latencies;
     QTimer probe;
     probe.setInterval(5);
@@ -159,29 +164,36 @@ int main(int argc, char** argv)
     const Clock::time_point start = Clock::now();
     const pid_t child = StartBurst(burst);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Settled: nothing queued for a while.
-    Clock::time_point quietSince = Clock::now();
-    while (SecondsSince(quietSince) < 0.3) {
-        if (tree.Watcher()->Pending() > 0)
-            quietSince = Clock::now();
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    const double settled = SecondsSince(start) - 0.3;
-    probe.stop();
-    QCoreApplication::processEvents();
-    burstNode = tree.FindPath(burstPath, true);
+    const double childSeconds = SecondsSince(start);
     const QStringList onDisk = [&] {
         QStringList names = QDir(burstPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         names.sort();
         return names;
     }();
+    // Settled: the tree shows what the disk holds (or a minute went by).
+    QStringList inTree;
+    while (SecondsSince(start) < 60) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (tree.Watcher()->Pending() > 0)
+            continue;
+        burstNode = tree.FindPath(burstPath, true);
+        inTree = burstNode ? ChildNames(burstNode) : QStringList();
+        if (inTree == onDisk && tree.Watcher()->Pending() == 0)
+            break;
+    }
+    const double settled = SecondsSince(start);
+    probe.stop();
     std::sort(latencies.begin(), latencies.end());
     std::printf("FIGURE burst_10k_seconds_until_settled %.3f\n", settled);
     std::printf("FIGURE burst_ui_latency_p95_ms %.1f\n", latencies[latencies.size() * 95 / 100]);
     std::printf("FIGURE burst_ui_latency_max_ms %.1f\n", latencies.back());
-    const QStringList inTree = burstNode ? ChildNames(burstNode) : QStringList();
+    std::printf("FIGURE burst_10k_writer_seconds %.3f\n", childSeconds);
     if (inTree != onDisk)
         std::fprintf(stderr, "tree %lld folders, disk %lld, first in tree %s\n", static_cast<long long>(inTree.size()),
                      static_cast<long long>(onDisk.size()), qPrintable(inTree.value(0)));
