@@ -5,6 +5,11 @@
 #include "Mainformdroptarget.h"
 #include "Mousehook.h"
 #include "search/Filesearchresults.h"
+#include "Bookmarkstreeview.h"
+#include "Fileslistview.h"
+#include "shell/Acedit.h"
+#include "shell/Filelistwatcher.h"
+#include "shell/Foldertree.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
 #include "platform/Exception.h"
@@ -76,6 +81,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
 
     FCurrentFolder.clear();
     WireLists();
+    WirePanel();
     IniFile = std::make_unique<TIniFile>(iniPath);
     for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FBookmarks, &FFavoriteFiles, &FRecentFiles, &FPreviousFiles})
         list->IniFile = IniFile.get();
@@ -127,12 +133,7 @@ void TMainForm::CreateLayout()
     BookmarksTabSheet = Named(new QWidget, "BookmarksTabSheet");
     FavoriteFilesTabSheet = Named(new QWidget, "FavoriteFilesTabSheet");
     CreateFoldersTreeView();
-    BookmarksTreeView = Named(new QTreeWidget(BookmarksTabSheet), "BookmarksTreeView");
-    BookmarksTreeView->setHeaderHidden(true);
-    BookmarksTreeView->setIndentation(35);
-    FavoriteFilesListView = Named(new QTreeWidget(FavoriteFilesTabSheet), "FavoriteFilesListView");
-    FavoriteFilesListView->setHeaderHidden(true);
-    FavoriteFilesListView->setRootIsDecorated(false);
+    CreatePanelControls(FoldersFilesPanel);
     const std::pair<QWidget*, QWidget*> pages[] = {
         {FoldersTabSheet, FoldersTreeView}, {BookmarksTabSheet, BookmarksTreeView}, {FavoriteFilesTabSheet, FavoriteFilesListView}};
     for (const auto& [page, view] : pages) {
@@ -147,9 +148,6 @@ void TMainForm::CreateLayout()
 
     HorzSplitter = Named(new TSplitter(Qt::Vertical, PageControl1, FoldersFilesPanel), "HorzSplitter");
     HorzSplitter->MinSize = 130;
-    FileNameEdit = Named(new QLineEdit(FoldersFilesPanel), "FileNameEdit");
-    FilesListView = Named(new QListView(FoldersFilesPanel), "FilesListView");
-    FilesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     panelLayout->addWidget(PageControl1);
     panelLayout->addWidget(HorzSplitter);
     panelLayout->addWidget(FileNameEdit);
@@ -174,6 +172,11 @@ void TMainForm::CreateLayout()
     setCentralWidget(central);
 
     PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
+    AddToBookmarks1 = AddItem(PopupMenu1, "AddToBookmarks1", QStringLiteral("Add To Bookmarks"));
+    AddToFavoriteFiles1 = AddItem(PopupMenu1, "AddToFavoriteFiles1", QStringLiteral("Add To Favorite Files"));
+    SetBookmarkAsCurrentFolder1 =
+        AddItem(PopupMenu1, "SetBookmarkAsCurrentFolder1", QStringLiteral("Set Bookmark As Current Folder"));
+    Remove1 = AddItem(PopupMenu1, "Remove1", QStringLiteral("Remove"));
     AutoHideTimer = Named(new QTimer(this), "AutoHideTimer");
     connect(AutoHideTimer, &QTimer::timeout, this, &TMainForm::AutoHideTimerTimer);
 }
@@ -500,11 +503,3 @@ void TMainForm::RecentFilesMoreClick()
     FRecentFiles.ShowMoreDialog(this);
 }
 
-void TMainForm::PageControl1Change()
-{
-    // The Favorite Files page lists no folder's files.
-    if (PageControl1->currentWidget() == FavoriteFilesTabSheet)
-        FCurrentFolder.clear();
-    else if (PageControl1->currentWidget() == FoldersTabSheet)
-        FoldersTreeViewChange();
-}

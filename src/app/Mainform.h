@@ -13,6 +13,12 @@
 #include <vector>
 
 class QAction;
+class QIcon;
+class TACEdit;
+class TBookmarksTreeView;
+class TFileNamesModel;
+class TFilesListView;
+class TFileListWatcher;
 class QLineEdit;
 class QListView;
 class QMdiArea;
@@ -22,6 +28,7 @@ class QMenuBar;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TChildForm;
 class TFolderTree;
 class TFindDialog;
@@ -48,17 +55,21 @@ public:
     QWidget* BookmarksTabSheet = nullptr;
     QWidget* FavoriteFilesTabSheet = nullptr;
     TFolderTree* FoldersTreeView = nullptr;
-    QTreeWidget* BookmarksTreeView = nullptr;
+    TBookmarksTreeView* BookmarksTreeView = nullptr;
     QTreeWidget* FavoriteFilesListView = nullptr;
     TSplitter* HorzSplitter = nullptr;
-    QLineEdit* FileNameEdit = nullptr;
-    QListView* FilesListView = nullptr;
+    TACEdit* FileNameEdit = nullptr;
+    TFilesListView* FilesListView = nullptr;
     TSplitter* VertSplitter = nullptr;
     QMainWindow* DockPanel = nullptr;
     QMdiArea* MDIClient = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QTimer* AutoHideTimer = nullptr;
+    QAction* AddToBookmarks1 = nullptr;
+    QAction* AddToFavoriteFiles1 = nullptr;
+    QAction* SetBookmarkAsCurrentFolder1 = nullptr;
+    QAction* Remove1 = nullptr;
 
     // --- Menu items ---
     QMenu* File1 = nullptr;
@@ -177,6 +188,45 @@ public:
     void FoldersTreeViewChange();
     void CreateFoldersTreeView();
 
+    // --- The Folders/Files panel (Mainformfilelist.cpp) ---
+    // Lists the files of `Folder` (empty: nothing) as the filter settings say.
+    void FillFileList(const QString& Folder);
+    // Opens the panel's menu at the mouse cursor for one of its contexts:
+    // 1 folder tree, 2 file list, 3 bookmarks tree, 4 favourite files.
+    void ShowPanelPopup(int Context);
+    void PopupMenu1Popup();
+    void FoldersTreeViewContextPopup();
+    void FilesListViewContextPopup();
+    void FilesListViewDblClick(int row);
+    void FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift);
+    // The small system icon of a file.
+    static QIcon FileItemIcon(const QString& FileName);
+    // The folder selected in the Folders tree (empty for none or a place
+    // that is no folder), and selecting one there.
+    QString FoldersTreeDirectory() const;
+    void SetFoldersTreeDirectory(const QString& path);
+    // Lists the current folder again after other programs changed it,
+    // keeping the selected file and the scroll position.
+    void RefreshFileList();
+
+    // --- Bookmarks and favourite files views (Mainformbookmarks.cpp) ---
+    void BookmarkAdded(const QString& path, const QString& friendlyName);
+    void BookmarkRemoved(const QString& path);
+    void FavoriteFileAdded(const QString& path);
+    void FavoriteFileRemoved(const QString& path);
+    void AddToBookmarks1Click();
+    void AddToFavoriteFiles1Click();
+    void SetBookmarkAsCurrentFolder1Click();
+    void Remove1Click();
+    void BookmarksTreeViewChange(QTreeWidgetItem* Node);
+    void BookmarksTreeViewExpanding(QTreeWidgetItem* Node);
+    void BookmarksTreeViewCollapsed(QTreeWidgetItem* Node);
+    void BookmarksTreeViewContextPopup();
+    void FavoriteFilesListViewContextPopup();
+    void FavoriteFilesListViewDblClick(QTreeWidgetItem* item);
+    void SetBookmarkNodeIcons(QTreeWidgetItem* Node);
+    void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);
+
     int FindOpenDocument(const QString& FileName) const;
     void CreateDocument(const QString& FileName, qint64 Position);
 
@@ -185,6 +235,8 @@ protected:
 
 private:
     void CreateLayout();
+    void CreatePanelControls(QWidget* panel);
+    void WirePanel();
     void CreateMenus();
     void WireLists();
     void LoadWindowSettings();
@@ -219,6 +271,8 @@ private:
 
     QStringList FStartupFiles;
     TMainFormDropTarget* FDropTarget = nullptr;
+    TFileNamesModel* FFileNamesModel = nullptr;
+    std::unique_ptr<TFileListWatcher> FFolderWatcher;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
     // The Open dialog's last type and folder, kept for the run.

@@ -23,6 +23,5 @@ void TMainForm::FoldersTreeViewChange()
     // current folder) leaves that page's list alone.
     if (PageControl1 == nullptr || PageControl1->currentWidget() != FoldersTabSheet)
         return;
-    const QString folder = FoldersTreeView->Directory();
-    FCurrentFolder = folder.isEmpty() ? QString() : IncludeTrailingPathDelimiter(folder);
+    FillFileList(FoldersTreeView->Directory());
 }

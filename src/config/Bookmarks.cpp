@@ -2,10 +2,66 @@
 
 TLectornBookmarks::TLectornBookmarks() : TConfigBase(QStringLiteral("BOOKMARKS")) {}
 
+QString BookmarkPath(const QString& entry)
+{
+    const qsizetype bar = entry.indexOf(u'|');
+    return bar < 0 ? entry : entry.left(bar);
+}
+
+int TLectornBookmarks::IndexOf(const QString& path) const
+{
+    const std::optional<TFileIdentity> identity = FileIdentity(path);
+    if (!identity)
+        return -1;
+    for (size_t i = 0; i < FIdentities.size(); ++i)
+        if (FIdentities[i] == identity)
+            return int(i);
+    return -1;
+}
+
+bool TLectornBookmarks::AddItem(const QString& path, const QString& friendlyName)
+{
+    // A path the entry cannot hold as it is would come back as another folder.
+    if (!StorableInList(path) || path.contains(u'|'))
+        return false;
+    const std::optional<TFileIdentity> identity = FileIdentity(path);
+    if (!identity || !identity->IsDirectory || IndexOf(path) != -1)
+        return false;
+    Items << (friendlyName.isEmpty() ? path : path + u'|' + friendlyName);
+    FIdentities.push_back(identity);
+    if (OnAdded)
+        OnAdded(path, friendlyName);
+    return true;
+}
+
+void TLectornBookmarks::Add(const QString& path, const QString& friendlyName)
+{
+    if (AddItem(path, friendlyName))
+        Save();
+}
+
+void TLectornBookmarks::Remove(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const int index = IndexOf(path);
+    if (index == -1)
+        return;
+    Items.removeAt(index);
+    FIdentities.erase(FIdentities.begin() + index);
+    Save();
+    if (OnRemoved)
+        OnRemoved(path);
+}
+
 void TLectornBookmarks::LoadStrings(const QStringList& values)
 {
-    // The entries are kept as stored until the bookmarks view takes them over.
-    Items = values;
+    Items.clear();
+    FIdentities.clear();
+    for (const QString& value : values) {
+        const qsizetype bar = value.indexOf(u'|');
+        AddItem(bar < 0 ? value : value.left(bar), bar < 0 ? QString() : value.mid(bar + 1));
+    }
 }
 
 void TLectornBookmarks::Save()

@@ -2,6 +2,11 @@
 
 #include "platform/Inifile.h"
 
+bool StorableInList(const QString& value)
+{
+    return !value.contains(u'\n') && !value.contains(u'\r');
+}
+
 TConfigBase::TConfigBase(QString section) : Section(std::move(section)) {}
 
 TConfigBase::~TConfigBase() = default;

@@ -5,6 +5,10 @@
 
 class TIniFile;
 
+// Whether a value survives a round trip through a list's section: a line
+// break cannot stand in an INI value.
+bool StorableInList(const QString& value);
+
 // Base of every list that lives in one INI section as a numbered list: keys
 // "1".."N" in list order. Loading takes the section's entries in file order
 // (the key numbers play no part); saving erases the section first, so an

@@ -42,11 +42,18 @@ private:
 
 } // namespace
 
+std::optional<TFileIdentity> FileIdentity(const QString& path)
+{
+    struct stat info {};
+    if (!StatPath(path, info))
+        return std::nullopt;
+    return TFileIdentity{quint64(info.st_dev), quint64(info.st_ino), S_ISDIR(info.st_mode), S_ISREG(info.st_mode)};
+}
+
 bool SamePath(const QString& a, const QString& b)
 {
-    struct stat first {};
-    struct stat second {};
-    return StatPath(a, first) && StatPath(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const std::optional<TFileIdentity> first = FileIdentity(a);
+    return first && first == FileIdentity(b);
 }
 
 QString IncludeTrailingPathDelimiter(const QString& path)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TIniFile;
 
@@ -26,6 +27,19 @@ struct TSearchRec {
 
 // Return false to stop the enumeration.
 using TFileFoundProc = std::function<bool(const TSearchRec& entry)>;
+
+// What makes a file or folder itself: its device and inode.
+struct TFileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool IsDirectory = false;
+    bool IsFile = false; // a regular file
+    bool operator==(const TFileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
+};
+
+// The identity of what `path` names, symbolic links followed; nothing when it
+// does not exist or cannot be reached.
+std::optional<TFileIdentity> FileIdentity(const QString& path);
 
 // True when both paths exist and name the same file or folder (same device
 // and inode, symbolic links followed). A missing path is never the same as

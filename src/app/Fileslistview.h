@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStringList>
+
+#include <functional>
+
+// The file list of the panel as a virtual list: it shows the first
+// ItemCount() names of a list it does not own, and asks for a row's caption
+// and icon only when the row is painted.
+class TFileNamesModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    TFileNamesModel(const QStringList& names, QObject* parent);
+
+    int ItemCount() const { return FCount; }
+    // Shows the first `count` names (after the names changed).
+    void SetItemCount(int count);
+    // The icon of a row, asked when the row is drawn.
+    std::function<QIcon(const QString& caption)> OnGetImage;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const QStringList& FNames;
+    int FCount = 0;
+};
+
+// The list view; while Tag is 1 (being refilled) it says "Loading...".
+class TFilesListView : public QListView {
+    Q_OBJECT
+public:
+    explicit TFilesListView(QWidget* parent = nullptr);
+
+    int Tag = 0;
+    // Called on a right-click, on the context-menu key and on Shift+F10.
+    std::function<void()> OnContextPopup;
+    // A double-click, with the row under the mouse (-1 for empty space).
+    std::function<void(int row)> OnDblClick;
+    int SelectedRow() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};

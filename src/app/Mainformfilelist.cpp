@@ -1,0 +1,210 @@
+// The Folders/Files panel: its controls, the file list of the chosen folder,
+// the file-name edit and the panel's context menu.
+#include "Bookmarkstreeview.h"
+#include "Fileslistview.h"
+#include "Mainform.h"
+
+#include "config/Utilfunctions.h"
+#include "config/Utilwidgets.h"
+#include "platform/Inifile.h"
+#include "shell/Acedit.h"
+#include "shell/Fileicons.h"
+#include "shell/Filelistwatcher.h"
+#include "shell/Foldertree.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeView>
+
+namespace {
+
+template <typename T>
+T* Named(T* control, const char* name, const QString& accessibleName)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setAccessibleName(accessibleName);
+    return control;
+}
+
+} // namespace
+
+void TMainForm::CreatePanelControls(QWidget* panel)
+{
+    BookmarksTreeView = Named(new TBookmarksTreeView(BookmarksTabSheet), "BookmarksTreeView", QStringLiteral("Bookmarks"));
+    BookmarksTreeView->setHeaderHidden(true);
+    BookmarksTreeView->setIndentation(35);
+    BookmarksTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BookmarksTreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FavoriteFilesListView =
+        Named(new QTreeWidget(FavoriteFilesTabSheet), "FavoriteFilesListView", QStringLiteral("Favorite Files"));
+    FavoriteFilesListView->setHeaderHidden(true);
+    FavoriteFilesListView->setRootIsDecorated(false);
+    FavoriteFilesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FavoriteFilesListView->setSortingEnabled(true);
+    FavoriteFilesListView->sortByColumn(0, Qt::AscendingOrder);
+    FavoriteFilesListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FoldersTreeView->setAccessibleName(QStringLiteral("Folders"));
+    FoldersTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FileNameEdit = Named(new TACEdit(panel), "FileNameEdit", QStringLiteral("File name"));
+    FilesListView = Named(new TFilesListView(panel), "FilesListView", QStringLiteral("Files"));
+    FFileNamesModel = new TFileNamesModel(FFileNames, FilesListView);
+    FFileNamesModel->OnGetImage = [this](const QString& caption) { return FileItemIcon(FCurrentFolder + caption); };
+    FilesListView->setModel(FFileNamesModel);
+}
+
+void TMainForm::WirePanel()
+{
+    FilesListView->OnContextPopup = [this] { FilesListViewContextPopup(); };
+    FilesListView->OnDblClick = [this](int row) { FilesListViewDblClick(row); };
+    FileNameEdit->OnGetItemCount = [this](TACEdit*, uint32_t& count) { count = uint32_t(FFileNames.size()); };
+    FileNameEdit->OnGetItem = [this](TACEdit*, uint32_t index, QString& value) { value = FFileNames.value(int(index)); };
+    FileNameEdit->OnKeyUp = [this](int& key, Qt::KeyboardModifiers shift) { FileNameEditKeyUp(key, shift); };
+    FileNameEdit->AutoComplete().SetOptions(acoAutoAppend | acoAutoSuggest | acoUpDownKeyDropsList);
+    connect(FoldersTreeView, &QWidget::customContextMenuRequested, this, [this] { FoldersTreeViewContextPopup(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
+    connect(AddToBookmarks1, &QAction::triggered, this, &TMainForm::AddToBookmarks1Click);
+    connect(AddToFavoriteFiles1, &QAction::triggered, this, &TMainForm::AddToFavoriteFiles1Click);
+    connect(SetBookmarkAsCurrentFolder1, &QAction::triggered, this, &TMainForm::SetBookmarkAsCurrentFolder1Click);
+    connect(Remove1, &QAction::triggered, this, &TMainForm::Remove1Click);
+
+    BookmarksTreeView->OnChange = [this](QTreeWidgetItem* node) { BookmarksTreeViewChange(node); };
+    BookmarksTreeView->OnExpanding = [this](QTreeWidgetItem* node) { BookmarksTreeViewExpanding(node); };
+    BookmarksTreeView->OnCollapsed = [this](QTreeWidgetItem* node) { BookmarksTreeViewCollapsed(node); };
+    BookmarksTreeView->OnContextPopup = [this] { BookmarksTreeViewContextPopup(); };
+    connect(FavoriteFilesListView, &QWidget::customContextMenuRequested, this,
+            [this] { FavoriteFilesListViewContextPopup(); });
+    connect(FavoriteFilesListView, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { FavoriteFilesListViewDblClick(item); });
+    FBookmarks.OnAdded = [this](const QString& path, const QString& name) { BookmarkAdded(path, name); };
+    FBookmarks.OnRemoved = [this](const QString& path) { BookmarkRemoved(path); };
+    FFavoriteFiles.OnAdded = [this](const QString& path) { FavoriteFileAdded(path); };
+    FFavoriteFiles.OnRemoved = [this](const QString& path) { FavoriteFileRemoved(path); };
+}
+
+QString TMainForm::FoldersTreeDirectory() const
+{
+    return FoldersTreeView->Directory();
+}
+
+void TMainForm::SetFoldersTreeDirectory(const QString& path)
+{
+    FoldersTreeView->SetDirectory(path);
+}
+
+void TMainForm::PageControl1Change()
+{
+    QWidget* page = PageControl1->currentWidget();
+    if (page == FoldersTabSheet)
+        FillFileList(FoldersTreeDirectory());
+    else if (page == BookmarksTabSheet)
+        FillFileList(TreeNodePath(BookmarksTreeView->currentItem()));
+    else
+        FillFileList(QString());
+}
+
+void TMainForm::FillFileList(const QString& Folder)
+{
+    TWaitCursor waitCursor;
+    FilesListView->Tag = 1;
+    FFileNamesModel->SetItemCount(0);
+    FilesListView->viewport()->repaint();
+    FFolderWatcher.reset();
+    struct Finally {
+        TMainForm& frame;
+        ~Finally()
+        {
+            frame.FilesListView->Tag = 0;
+            frame.FFileNamesModel->SetItemCount(int(frame.FFileNames.size()));
+            frame.FilesListView->viewport()->update();
+            frame.FileNameEdit->AutoComplete().ResetItems();
+        }
+    } finally{*this};
+    FFileNames.clear();
+    if (Folder.isEmpty()) {
+        FCurrentFolder.clear();
+        return;
+    }
+    FCurrentFolder = IncludeTrailingPathDelimiter(Folder);
+    QStringList extensions;
+    int mode = ffmAll;
+    ReadFileFilterSettings(*IniFile, &extensions, mode);
+    ListFiles(Folder, mode, &extensions, FFileNames);
+    // Other programs' changes to the folder show without a new choice.
+    FFolderWatcher = TFileListWatcher::Create(FCurrentFolder);
+    if (FFolderWatcher)
+        connect(FFolderWatcher.get(), &TFileListWatcher::Changed, this, &TMainForm::RefreshFileList);
+}
+
+void TMainForm::RefreshFileList()
+{
+    if (FCurrentFolder.isEmpty() || FilesListView->Tag == 1)
+        return;
+    QStringList extensions;
+    int mode = ffmAll;
+    ReadFileFilterSettings(*IniFile, &extensions, mode);
+    QStringList names;
+    ListFiles(FCurrentFolder, mode, &extensions, names);
+    if (names == FFileNames)
+        return;
+    const int selectedRow = FilesListView->SelectedRow();
+    const QString selected = selectedRow >= 0 ? FFileNames.value(selectedRow) : QString();
+    const int scroll = FilesListView->verticalScrollBar()->value();
+    FFileNames = names;
+    FFileNamesModel->SetItemCount(int(FFileNames.size()));
+    const qsizetype again = selected.isEmpty() ? -1 : FFileNames.indexOf(selected);
+    if (again >= 0)
+        FilesListView->setCurrentIndex(FFileNamesModel->index(int(again)));
+    FilesListView->verticalScrollBar()->setValue(scroll);
+    FileNameEdit->AutoComplete().ResetItems();
+}
+
+QIcon TMainForm::FileItemIcon(const QString& FileName)
+{
+    return SmallFileIcon(FileName);
+}
+
+void TMainForm::FilesListViewDblClick(int row)
+{
+    if (FCurrentFolder.isEmpty() || row < 0 || row >= FFileNames.size())
+        return;
+    OpenFile(FCurrentFolder + FFileNames.at(row));
+}
+
+void TMainForm::FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift)
+{
+    if ((Key != Qt::Key_Return && Key != Qt::Key_Enter) || (Shift & Qt::ControlModifier))
+        return;
+    Key = 0;
+    // A full path stands for itself, whichever folder is listed.
+    const QString typed = FileNameEdit->text();
+    OpenFile(typed.startsWith(u'/') ? typed : FCurrentFolder + typed);
+}
+
+void TMainForm::ShowPanelPopup(int Context)
+{
+    PopupMenu1->setProperty("Tag", Context);
+    PopupMenu1->popup(QCursor::pos());
+}
+
+void TMainForm::PopupMenu1Popup()
+{
+    const int tag = PopupMenu1->property("Tag").toInt();
+    AddToBookmarks1->setVisible(tag == 1);
+    AddToFavoriteFiles1->setVisible(tag == 2);
+    SetBookmarkAsCurrentFolder1->setVisible(tag == 3);
+    Remove1->setVisible(tag == 3 || tag == 4);
+}
+
+void TMainForm::FoldersTreeViewContextPopup()
+{
+    if (!FoldersTreeDirectory().isEmpty())
+        ShowPanelPopup(1);
+}
+
+void TMainForm::FilesListViewContextPopup()
+{
+    if (FilesListView->SelectedRow() >= 0)
+        ShowPanelPopup(2);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Autocomplete.h"
+
+#include <QComboBox>
+
+#include <memory>
+
+// A combo box whose edit field completes from its own items (and, with
+// AutoComplete().Sources, from the file system). A combo box without an edit
+// field gets no completion.
+class TACComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TACComboBox(QWidget* parent = nullptr);
+    ~TACComboBox() override;
+
+    TAutoComplete& AutoComplete() { return *FAutoComplete; }
+    void SetAutoComplete(const TAutoComplete& value) { FAutoComplete->Assign(value); }
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Serves the current edit field (none when the box is not editable).
+    void FollowEditField();
+
+    std::unique_ptr<TAutoComplete> FAutoComplete;
+};

@@ -1,0 +1,394 @@
+#include "app/Bookmarkstreeview.h"
+#include "app/Fileslistview.h"
+#include "app/Mainform.h"
+#include "documents/Childform.h"
+#include "platform/Inifile.h"
+#include "shell/Acedit.h"
+#include "support/Framefixture.h"
+#include "support/Modal.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QDir>
+#include <QInputDialog>
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class PanelTest : public FrameFixture {
+protected:
+    QString List = Folder.filePath("list") + "/";
+
+    void MakeFiles(const QStringList& names)
+    {
+        QDir().mkpath(List);
+        for (const QString& name : names)
+            QFile(List + name).open(QIODevice::WriteOnly);
+    }
+    QStringList Shown() const
+    {
+        QStringList names;
+        QAbstractItemModel* model = Frame->FilesListView->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, 0).data().toString();
+        return names;
+    }
+    QTreeWidgetItem* Bookmark(int i) const { return Frame->BookmarksTreeView->topLevelItem(i); }
+    void Page(QWidget* page) { Frame->PageControl1->setCurrentWidget(page); }
+};
+
+// Answers several modal dialogs one after the other, each one once.
+class ModalSequence {
+public:
+    explicit ModalSequence(std::vector<std::function<void(QWidget*)>> actions) : FActions(std::move(actions))
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+        FTimer.start();
+    }
+    QStringList Seen; // "title: text" of each dialog answered
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == FLast || FNext >= FActions.size())
+            return;
+        FLast = modal;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        Seen << modal->windowTitle() + ": " + (box ? box->text() : QString());
+        FActions[FNext++](modal);
+    }
+    std::vector<std::function<void(QWidget*)>> FActions;
+    size_t FNext = 0;
+    QPointer<QWidget> FLast;
+    QTimer FTimer;
+};
+
+std::function<void(QWidget*)> Press(const QString& button)
+{
+    return [button](QWidget* dialog) { PressButton(dialog, button); };
+}
+
+TEST_F(PanelTest, FilterModesDecideWhichFilesAreListed)
+{
+    struct Case {
+        const char* name;
+        QByteArray settings;
+        QStringList files;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"only listed", "Filter=2\nExtensions=cpp,H\n", {"a.CPP", "b.h", "c.Cpp", "d.hpp", "e"}, {"a.CPP", "b.h", "c.Cpp"}},
+        {"all but listed", "Filter=3\nExtensions=txt\n", {"notes.TXT", "readme", "archive.tar.gz"}, {"archive.tar.gz", "readme"}},
+        {"only listed, none listed", "Filter=2\nExtensions=\n", {"a.c", "b"}, {}},
+        {"empty extension entry", "Filter=2\nExtensions=,txt\n", {"x.", "e", "n.txt", "m.c"}, {"e", "n.txt", "x."}},
+        {"filter 0 is all", "Filter=0\nExtensions=c\n", {"b.txt", "C.txt", ".hidden"}, {".hidden", "b.txt", "C.txt"}},
+        {"filter 4 is all", "Filter=4\n", {"z", "Y"}, {"Y", "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(List).removeRecursively();
+        MakeFiles(c.files);
+        QDir().mkpath(List + "subfolder.c");
+        WriteIni("[SETTINGS]\n" + c.settings);
+        StartFrame();
+        Frame->FillFileList(QDir::cleanPath(List));
+        EXPECT_EQ(Frame->FFileNames, c.listed);
+        EXPECT_EQ(Shown(), c.listed);
+        EXPECT_EQ(Frame->FCurrentFolder, List);
+        Frame.reset();
+    }
+}
+
+TEST_F(PanelTest, SaysLoadingWhileItRefillsAndShowsTheNamesAfter)
+{
+    MakeFiles({"one", "two"});
+    StartFrame();
+    struct PaintSpy : QObject {
+        TMainForm* frame;
+        QList<std::pair<int, int>> painted; // Tag, rows
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted << std::pair(frame->FilesListView->Tag, frame->FilesListView->model()->rowCount());
+            return false;
+        }
+    } spy;
+    spy.frame = Frame.get();
+    Frame->FilesListView->viewport()->installEventFilter(&spy);
+    Frame->FillFileList(List);
+    ASSERT_FALSE(spy.painted.isEmpty());
+    EXPECT_EQ(spy.painted.front(), std::pair(1, 0)) << "painted before listing, empty and loading";
+    EXPECT_EQ(Frame->FilesListView->Tag, 0);
+    EXPECT_EQ(Shown(), (QStringList{"one", "two"}));
+
+    Frame->FillFileList(Folder.filePath("vanished"));
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(Frame->FilesListView->Tag, 0);
+}
+
+TEST_F(PanelTest, EnterOpensTheTypedNameButCtrlEnterDoesNot)
+{
+    MakeFiles({"main.cpp", "notes.txt"});
+    const QString elsewhere = MakeFile("elsewhere.txt", "x");
+    StartFrame();
+    Frame->FillFileList(List);
+    TACEdit* edit = Frame->FileNameEdit;
+    edit->setText("notes.txt");
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Frame->ActiveDocument()->FileName, List + "notes.txt");
+
+    edit->setText(elsewhere);
+    QTest::keyClick(edit, Qt::Key_Enter);
+    Settle();
+    EXPECT_EQ(Frame->MDIChildCount(), 2) << "a full path opens whatever folder is listed";
+    edit->setText("no such file");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Frame->MDIChildCount(), 2);
+}
+
+TEST_F(PanelTest, TheFileNameEditCompletesFromTheList)
+{
+    MakeFiles({"alpha.c", "Alps.h", "beta"});
+    StartFrame();
+    Frame->FillFileList(List);
+    TACEdit* edit = Frame->FileNameEdit;
+    edit->setFocus();
+    QTest::keyClicks(edit, "AL");
+    EXPECT_EQ(edit->text(), "ALpha.c");
+    EXPECT_EQ(edit->AutoComplete().AutoCompleteObject()->Matches(), (QStringList{"alpha.c", "Alps.h"}));
+}
+
+TEST_F(PanelTest, DoubleClickOpensTheRowUnderTheMouse)
+{
+    MakeFiles({"a.txt", "b.txt"});
+    StartFrame();
+    Frame->FillFileList(List);
+    TFilesListView* view = Frame->FilesListView;
+    const QRect second = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    Settle();
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Frame->ActiveDocument()->FileName, List + "b.txt");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 3));
+    Settle();
+    EXPECT_EQ(Frame->MDIChildCount(), 1) << "empty space opens nothing";
+
+    Page(Frame->FavoriteFilesTabSheet);
+    EXPECT_TRUE(Frame->FCurrentFolder.isEmpty());
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+TEST_F(PanelTest, TheContextMenuShowsTheItemsOfItsContext)
+{
+    MakeFiles({"a.txt"});
+    WriteIni(QString("[BOOKMARKS]\n1=%1\n[FAVORITEFILES]\n1=%1a.txt\n").arg(List).toUtf8());
+    StartFrame();
+    QDir().mkpath(List + "sub");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> open;
+        QStringList shown; // empty: the menu does not open
+    };
+    TMainForm& f = *Frame;
+    const Case cases[] = {
+        {"folder tree without a folder", [&] { f.SetFoldersTreeDirectory(""); }, [&] { f.FoldersTreeViewContextPopup(); }, {}},
+        {"folder tree", [&] { f.SetFoldersTreeDirectory(List); }, [&] { f.FoldersTreeViewContextPopup(); },
+         {"AddToBookmarks1"}},
+        {"file list, nothing selected", [&] { f.FillFileList(List); }, [&] { f.FilesListViewContextPopup(); }, {}},
+        {"file list", [&] { f.FilesListView->setCurrentIndex(f.FilesListView->model()->index(0, 0)); },
+         [&] { f.FilesListViewContextPopup(); }, {"AddToFavoriteFiles1"}},
+        {"bookmark", [&] {
+             f.PageControl1->setCurrentWidget(f.BookmarksTabSheet);
+             QTest::mouseClick(f.BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                                             f.BookmarksTreeView->visualItemRect(Bookmark(0)).center()); },
+         [&] { f.BookmarksTreeViewContextPopup(); }, {"SetBookmarkAsCurrentFolder1", "Remove1"}},
+        {"bookmark subfolder", [&] {
+             Bookmark(0)->setExpanded(true);
+             ASSERT_EQ(Bookmark(0)->childCount(), 1);
+             QTest::mouseClick(f.BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                               f.BookmarksTreeView->visualItemRect(Bookmark(0)->child(0)).center());
+         }, [&] { f.BookmarksTreeViewContextPopup(); }, {}},
+        {"favourite, none selected", [&] { f.PageControl1->setCurrentWidget(f.FavoriteFilesTabSheet); }, [&] { f.FavoriteFilesListViewContextPopup(); }, {}},
+        {"favourite", [&] { f.FavoriteFilesListView->setCurrentItem(f.FavoriteFilesListView->topLevelItem(0)); },
+         [&] { f.FavoriteFilesListViewContextPopup(); }, {"Remove1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.show();
+        Settle();
+        c.prepare();
+        c.open();
+        Settle();
+        QStringList shown;
+        if (f.PopupMenu1->isVisible())
+            for (QAction* item : f.PopupMenu1->actions())
+                if (item->isVisible())
+                    shown << item->objectName();
+        EXPECT_EQ(shown, c.shown);
+        f.PopupMenu1->hide();
+    }
+}
+
+TEST_F(PanelTest, BookmarkSelectionByMouseAtOnceByKeysAfterRestNeverOnItsOwn)
+{
+    QDir().mkpath(List + "one");
+    QDir().mkpath(List + "two");
+    QFile(List + "one/file1").open(QIODevice::WriteOnly);
+    QFile(List + "two/file2").open(QIODevice::WriteOnly);
+    WriteIni(QString("[SETTINGS]\nActivePageIndex=1\n[BOOKMARKS]\n1=%1one\n2=%1two|Two\n").arg(List).toUtf8());
+    StartFrame();
+    TBookmarksTreeView* tree = Frame->BookmarksTreeView;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(Bookmark(1)->text(0), "Two");
+    EXPECT_EQ(tree->ChangeDelay, 1000);
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(Bookmark(0)).center());
+    EXPECT_EQ(Frame->FFileNames, QStringList{"file1"}) << "a click lists at once";
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), Bookmark(1));
+    EXPECT_EQ(Frame->FFileNames, QStringList{"file1"}) << "a key waits for the selection to rest";
+    QTRY_COMPARE_WITH_TIMEOUT(Frame->FFileNames, QStringList{"file2"}, 5000);
+    EXPECT_EQ(Frame->FCurrentFolder, List + "two/");
+
+    tree->setCurrentItem(Bookmark(0));
+    Settle();
+    EXPECT_EQ(tree->currentItem(), Bookmark(1)) << "a change the user did not make is undone";
+    EXPECT_EQ(Frame->FFileNames, QStringList{"file2"});
+}
+
+TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
+{
+    QDir().mkpath(List + "kept/sub1");
+    WriteIni(QString("[BOOKMARKS]\n1=%1removed\n2=%1kept\n").arg(List).toUtf8());
+    StartFrame();
+    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "a removed folder is not shown";
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "1", ""), List + "removed") << "nor dropped from the file yet";
+
+    // Cancelling the friendly name adds nothing.
+    Frame->SetFoldersTreeDirectory(List);
+    {
+        ModalSequence answers({Press("Yes"), Press("Cancel")});
+        Frame->AddToBookmarks1Click();
+    }
+    EXPECT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1);
+    {
+        ModalSequence answers({Press("Yes"),
+                               [](QWidget* dialog) {
+                                   qobject_cast<QInputDialog*>(dialog)->setTextValue("Home");
+                                   PressButton(dialog, "OK");
+                               },
+                               Press("OK")});
+        Frame->AddToBookmarks1Click();
+        Settle();
+        EXPECT_EQ(answers.Seen, (QStringList{"Friendly Name?: Would you like to specify a friendly name?", "Friendly Name: ",
+                                             "Bookmark Added: Bookmark has been added:\n\n" + List}));
+    }
+    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 2);
+    QTreeWidgetItem* home = Bookmark(1);
+    EXPECT_EQ(home->text(0), "Home");
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), List + "|Home");
+    {
+        ModalSequence answers({Press("No")});
+        Frame->AddToBookmarks1Click();
+        Settle();
+        EXPECT_EQ(answers.Seen.size(), 1) << "a folder already bookmarked: no message";
+    }
+
+    // Subfolders are read at each expansion and dropped at each collapse.
+    home->setExpanded(true);
+    ASSERT_EQ(home->childCount(), 1);
+    EXPECT_EQ(home->child(0)->text(0), "kept");
+    QDir().mkpath(List + "added");
+    home->setExpanded(false);
+    EXPECT_EQ(home->childCount(), 0);
+    EXPECT_EQ(home->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    home->setExpanded(true);
+    EXPECT_EQ(home->childCount(), 2);
+
+    Page(Frame->BookmarksTabSheet);
+    Frame->BookmarksTreeView->setCurrentItem(home); // refused: not the user's
+    QTest::mouseClick(Frame->BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                      Frame->BookmarksTreeView->visualItemRect(home).center());
+    {
+        ModalAnswerer ok("OK");
+        Frame->Remove1Click();
+        Settle();
+        EXPECT_EQ(ok.Title(), "Bookmark Removed");
+        EXPECT_EQ(ok.Text(), "Bookmark has been removed:\n\n" + List);
+    }
+    EXPECT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1);
+    QStringList section;
+    TIniFile(IniPath).ReadSectionValues("BOOKMARKS", section);
+    EXPECT_EQ(section, QStringList{"1=" + List + "kept"});
+}
+
+TEST_F(PanelTest, FavoritesAreAddedOnceRemovedAndOpened)
+{
+    MakeFiles({"b.txt", "a.txt"});
+    StartFrame();
+    Frame->FillFileList(List);
+    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(1, 0));
+    {
+        ModalAnswerer ok("OK");
+        Frame->AddToFavoriteFiles1Click();
+        Settle();
+        EXPECT_EQ(ok.Title(), "Favorite File Added");
+        EXPECT_EQ(ok.Text(), "Favorite File has been added:\n\n" + List + "b.txt");
+    }
+    {
+        ModalAnswerer ok("OK", 300);
+        Frame->AddToFavoriteFiles1Click();
+        Settle();
+        EXPECT_FALSE(ok.Answered()) << "the same file twice: nothing";
+    }
+    QTreeWidget* favorites = Frame->FavoriteFilesListView;
+    ASSERT_EQ(favorites->topLevelItemCount(), 1);
+    Frame->FavoriteFilesListViewDblClick(favorites->topLevelItem(0));
+    Settle();
+    EXPECT_EQ(Frame->MDIChildCount(), 1);
+
+    Page(Frame->FavoriteFilesTabSheet);
+    favorites->setCurrentItem(favorites->topLevelItem(0));
+    {
+        ModalAnswerer ok("OK");
+        Frame->Remove1Click();
+        Settle();
+        EXPECT_EQ(ok.Title(), "Favorite File Removed");
+    }
+    EXPECT_EQ(favorites->topLevelItemCount(), 0);
+    EXPECT_TRUE(Frame->FFavoriteFiles.Items.isEmpty());
+    EXPECT_TRUE(TIniFile(IniPath).ReadString("FAVORITEFILES", "1", "none") == "none");
+}
+
+TEST_F(PanelTest, TheListFollowsOtherProgramsKeepingTheSelection)
+{
+    MakeFiles({"b", "d"});
+    StartFrame();
+    Frame->FillFileList(List);
+    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(1, 0));
+    MakeFiles({"a", "c"});
+    QFile::remove(List + "b");
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), (QStringList{"a", "c", "d"}), 5000);
+    EXPECT_EQ(Frame->FilesListView->currentIndex().data().toString(), "d");
+
+    QDir(List).removeRecursively();
+    QTRY_VERIFY_WITH_TIMEOUT(Shown().isEmpty(), 5000);
+}
+
+} // namespace
