@@ -16,7 +16,6 @@
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
-#include "shell/Foldertree.h"
 #include "editor/highlighters/Synhighlighters.h"
 
 #include <QAction>

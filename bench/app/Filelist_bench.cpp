@@ -1,0 +1,131 @@
+// The panel's file list over a folder of 100,000 files: listing it (read,
+// filter, sort, show) against `ls -f DIR | sort -f`, the memory each listed
+// name costs, scrolling it end to end, and how soon the file-name edit offers
+// its suggestions after a key.
+#include "Benchsupport.h"
+
+#include "app/Fileslistview.h"
+#include "app/Mainform.h"
+#include "shell/Acedit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FileCount = 100000;
+
+void MakeFiles(const std::string& folder)
+{
+    static const char* const extensions[] = {".cpp", ".h", ".txt", ".py", "", ".Makefile", ".json", ".c"};
+    std::mt19937 random(7);
+    for (int i = 0; i < FileCount; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "%s/%c%s_%06x_%d%s", folder.c_str(), "abcdefghijklmnopqrstuvwxyzABCDEF"[random() % 32],
+                      random() % 3 ? "source" : "Module", unsigned(random() & 0xffffff), i, extensions[random() % 8]);
+        const int file = ::open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (file >= 0)
+            ::close(file);
+    }
+}
+
+long ResidentKilobytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double Best(int runs, const std::function<double()>& measure)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, measure());
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TemporaryFolder folder("filelist");
+    const std::string files = (folder.Path() / "files").string();
+    std::filesystem::create_directory(files);
+    MakeFiles(files);
+
+    TMainForm frame(QString::fromStdString((folder.Path() / "lectorn.ini").string()));
+    frame.show();
+    QApplication::processEvents();
+    const QString listed = QString::fromStdString(files);
+
+    frame.FillFileList(listed); // warm the folder's entries in the kernel's cache
+    frame.FillFileList(QString());
+    const long before = ResidentKilobytes();
+    const double ours = Best(5, [&] {
+        frame.FillFileList(QString());
+        const auto start = Clock::now();
+        frame.FillFileList(listed);
+        frame.FilesListView->viewport()->repaint();
+        return SecondsSince(start);
+    });
+    const long after = ResidentKilobytes();
+    const std::string command = "ls -f '" + files + "' | sort -f > /dev/null";
+    const double peer = Best(5, [&] {
+        const auto start = Clock::now();
+        if (std::system(command.c_str()) != 0)
+            return 1e9;
+        return SecondsSince(start);
+    });
+    std::printf("FIGURE list_100k_files_count %lld\n", static_cast<long long>(frame.FFileNames.size()));
+    std::printf("FIGURE list_100k_files_seconds %.4f\n", ours);
+    std::printf("FIGURE list_100k_ls_sort_seconds %.4f\n", peer);
+    std::printf("FIGURE list_100k_ratio_vs_ls_sort %.2f\n", ours / peer);
+    std::printf("FIGURE list_bytes_per_name %.0f\n", (after - before) * 1024.0 / FileCount);
+
+    // Scrolling end to end, a page at a time: every row painted asks for its
+    // icon; a cache by type keeps this from touching the icon theme.
+    QScrollBar* bar = frame.FilesListView->verticalScrollBar();
+    const auto scrollStart = Clock::now();
+    int pages = 0;
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep()), ++pages) {
+        bar->setValue(value);
+        frame.FilesListView->viewport()->repaint();
+    }
+    const double scroll = SecondsSince(scrollStart);
+    std::printf("FIGURE list_scroll_page_ms %.3f\n", scroll * 1000 / std::max(1, pages));
+
+    TACEdit* edit = frame.FileNameEdit;
+    edit->setFocus();
+    double worst = 0, total = 0;
+    int keys = 0;
+    for (const char* typed : {"a", "so", "Mod", "b", "sourc", "z"}) {
+        edit->clear();
+        for (const char* key = typed; *key; ++key) {
+            const auto start = Clock::now();
+            QTest::keyClick(edit, *key);
+            const double ms = SecondsSince(start) * 1000;
+            worst = std::max(worst, ms);
+            total += ms;
+            ++keys;
+        }
+        edit->AutoComplete().AutoCompleteObject()->Completer()->popup()->hide();
+    }
+    std::printf("FIGURE autocomplete_keystroke_ms %.2f\n", worst);
+    std::printf("FIGURE autocomplete_keystroke_mean_ms %.2f\n", total / keys);
+    return 0;
+}
