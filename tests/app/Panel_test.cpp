@@ -297,12 +297,12 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
         Frame->AddToBookmarks1Click();
         Settle();
         EXPECT_EQ(answers.Seen, (QStringList{"Friendly Name?: Would you like to specify a friendly name?", "Friendly Name: ",
-                                             "Bookmark Added: Bookmark has been added:\n\n" + List}));
+                                             "Bookmark Added: Bookmark has been added:\n\n" + Frame->FoldersTreeDirectory()}));
     }
     ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 2);
     QTreeWidgetItem* home = Bookmark(1);
     EXPECT_EQ(home->text(0), "Home");
-    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), List + "|Home");
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), Frame->FoldersTreeDirectory() + "|Home");
     {
         ModalSequence answers({Press("No")});
         Frame->AddToBookmarks1Click();
