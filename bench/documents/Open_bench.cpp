@@ -2,12 +2,15 @@
 // the same bytes straight to a bare QScintilla widget. Each measurement runs
 // in a fresh process so that its peak memory is its own.
 #include "documents/Childform.h"
+#include "editor/Synmemo.h"
+#include "editor/highlighters/Syncppsyn.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -47,6 +50,22 @@ void WriteSourceFile(const QString& path, qint64 bytes)
     }
 }
 
+// One line of minified-looking code, no line end.
+void WriteSingleLineFile(const QString& path, qint64 bytes)
+{
+    static const char* const tokens[] = {"var ", "function(", "return ", "if(", "else{", "}", ")", ";", "=", "+",
+                                         ".", "\"text\"", "0x1f", "a", "b", "this.", "null", ","};
+    std::mt19937 random(7);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(bytes) + 16);
+    while (text.size() < bytes)
+        text.append(tokens[random() % std::size(tokens)]);
+    text.truncate(static_cast<qsizetype>(bytes));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
 long PeakKilobytes()
 {
     rusage usage {};
@@ -74,6 +93,71 @@ int RunChild(const QString& mode, const QString& path)
     }
     std::printf("%lld %ld\n", static_cast<long long>(timer.elapsed()), PeakKilobytes());
     return 0;
+}
+
+// Draws the editor now, as the window would on its next paint.
+void Paint(QWidget& widget)
+{
+    QApplication::processEvents();
+    widget.grab();
+}
+
+// Opens a one-line file in a shown document (with the C++ highlighter when
+// `highlight`), then presses End and types one character, and prints
+// "<open ms> <End ms> <typing ms> <peak KB>": the time to a drawn window and
+// of each key until the window is drawn again.
+int RunSingleLineChild(const QString& path, bool highlight)
+{
+    TSynCppSyn highlighter;
+    TChildForm document(path);
+    document.resize(1000, 700);
+    QElapsedTimer timer;
+    timer.start();
+    document.show();
+    if (!document.LoadFile(highlight ? &highlighter : nullptr, -1))
+        return 1;
+    Paint(document);
+    const qint64 open = timer.restart();
+    auto key = [&](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(document.SynMemo1, &press);
+        Paint(document);
+        return timer.restart();
+    };
+    const qint64 end = key(Qt::Key_End, QString());
+    const qint64 typing = key(Qt::Key_X, QStringLiteral("x"));
+    std::printf("%lld %lld %lld %ld\n", static_cast<long long>(open), static_cast<long long>(end),
+                static_cast<long long>(typing), PeakKilobytes());
+    return 0;
+}
+
+// Runs RunSingleLineChild in a fresh process; its fields, or none on failure.
+QList<QByteArray> MeasureSingleLine(const QString& path, bool highlight)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--line", highlight ? "cpp" : "plain", path});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().split(' ');
+}
+
+void ReportSingleLines(const QString& folder)
+{
+    for (const int megabytes : {1, 5, 20}) {
+        const QString path = folder + QStringLiteral("/line%1.js").arg(megabytes);
+        WriteSingleLineFile(path, megabytes * 1024 * 1024);
+        for (const bool highlight : {false, true}) {
+            const QList<QByteArray> fields = MeasureSingleLine(path, highlight);
+            if (fields.size() != 4) {
+                std::printf("%d MB single line (%s): failed\n", megabytes, highlight ? "C++" : "plain");
+                continue;
+            }
+            std::printf("%d MB single line (%s): open %s ms, End %s ms, typing %s ms, peak %.1f MB\n", megabytes,
+                        highlight ? "C++" : "plain", fields[0].constData(), fields[1].constData(),
+                        fields[2].constData(), fields[3].toDouble() / 1024.0);
+            if (megabytes == 5 && highlight)
+                std::printf("FIGURE open_5mb_single_line_seconds %.3f\n", fields[0].toDouble() / 1000.0);
+        }
+    }
 }
 
 struct Run {
@@ -107,6 +191,13 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--child"))
         return RunChild(arguments[2], arguments[3]);
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--line"))
+        return RunSingleLineChild(arguments[3], arguments[2] == QLatin1String("cpp"));
+    if (qEnvironmentVariableIsSet("LECTORN_BENCH_SINGLE_LINE_ONLY")) {
+        QTemporaryDir folder;
+        ReportSingleLines(folder.path());
+        return 0;
+    }
 
     const qint64 megabytes = qEnvironmentVariableIsSet("LECTORN_BENCH_MB") ? qEnvironmentVariableIntValue("LECTORN_BENCH_MB") : 100;
     QTemporaryDir folder;
@@ -122,5 +213,6 @@ int main(int argc, char** argv)
     std::printf("FIGURE open_time_ratio_vs_bare_editor %.3f\n", ours.milliseconds / bare.milliseconds);
     std::printf("FIGURE open_peak_memory_ratio_vs_file_size %.3f\n", ours.peakKilobytes * 1024.0 / fileBytes);
     std::printf("FIGURE open_peak_memory_ratio_bare_editor_vs_file_size %.3f\n", bare.peakKilobytes * 1024.0 / fileBytes);
+    ReportSingleLines(folder.path());
     return 0;
 }

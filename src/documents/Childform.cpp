@@ -200,10 +200,15 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     }
     SynMemo1->SetHighlighter(highlighter);
     SynMemo1->SetReadOnly(IsFileReadOnly(FileName));
+    LockImage->setVisible(SynMemo1->ReadOnly());
     ShowPosition(position);
     UpdateCaretPanels();
     RegisterChangeNotify();
-    ShowStatus(QStringLiteral("Ready"));
+    if (SynMemo1->LongLinesBroken())
+        ShowNotice(QStringLiteral("Lines longer than %1 bytes are shown broken, without highlighting, and read-only")
+                       .arg(TSynMemo::LongLineLimit));
+    else
+        ShowStatus(QStringLiteral("Ready"));
     ShowWatchRefusal();
     if (SynMemo1->isEnabled() && isVisible())
         SynMemo1->setFocus();
@@ -354,7 +359,9 @@ void TChildForm::DropSnapshot()
 
 void TChildForm::RestoreText(const QByteArray& text)
 {
-    const bool readOnly = SynMemo1->isReadOnly();
+    // The restored bytes are the user's own text, shown as they are.
+    const bool readOnly = SynMemo1->LongLinesBroken() ? IsFileReadOnly(FileName) : SynMemo1->isReadOnly();
+    SynMemo1->ForgetBrokenLines();
     SynMemo1->setReadOnly(false);
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_TARGETWHOLEDOCUMENT);
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()),

@@ -96,6 +96,11 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
         ShowError(QStringLiteral("File not saved: The file is not loaded"));
         return false;
     }
+    // The broken long lines are not the file's text.
+    if (SynMemo1->LongLinesBroken()) {
+        ShowError(QStringLiteral("File not saved: its long lines are shown broken"));
+        return false;
+    }
 
     bool attributeRemoved = false;
     if (IsFileReadOnly(path)) {

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,9 +20,8 @@ namespace {
 
 constexpr int MarkedLineMarker = 1;
 constexpr int MarkedLineIndicator = 8;
-// The editor's cost of appending grows with the text it already holds, so
-// the pieces grow with it (fewer appends); their size bounds the memory that
-// a load needs beyond the editor's own copy.
+// The pieces grow with the text read (fewer appends); their size bounds the
+// memory that a load needs beyond the editor's own copy.
 constexpr qint64 MinReadPiece = 16 * 1024 * 1024;
 constexpr qint64 MaxReadPiece = 256 * 1024 * 1024;
 // Scintilla addresses its text with signed 32-bit positions in places.
@@ -47,7 +47,7 @@ public:
     }
     ~TWritableWhileLoading()
     {
-        if (FWasReadOnly)
+        if (FWasReadOnly || FMemo.FLongLinesBroken)
             FMemo.SendScintilla(SCI_SETREADONLY, 1);
     }
     TWritableWhileLoading(const TWritableWhileLoading&) = delete;
@@ -56,6 +56,26 @@ public:
 private:
     TSynMemo& FMemo;
     bool FWasReadOnly;
+};
+
+// Keeps the editor from reporting each piece of a file as it is appended:
+// each report would copy the piece as UTF-16 for accessibility and count the
+// characters from the start of the text to it, so a large file would cost
+// several times its reading. Nothing listens while a text is replaced whole;
+// the editor's users learn of the new text when loading finishes.
+class TSynMemo::TQuietWhileLoading {
+public:
+    explicit TQuietWhileLoading(TSynMemo& memo) : FMemo(memo), FMask(memo.SendScintilla(SCI_GETMODEVENTMASK))
+    {
+        FMemo.SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    }
+    ~TQuietWhileLoading() { FMemo.SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(FMask)); }
+    TQuietWhileLoading(const TQuietWhileLoading&) = delete;
+    TQuietWhileLoading& operator=(const TQuietWhileLoading&) = delete;
+
+private:
+    TSynMemo& FMemo;
+    long FMask;
 };
 
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent)
@@ -119,47 +139,54 @@ void TSynMemo::LoadFromFile(const QString& path)
     // memory twice.
     Clear();
     const TWritableWhileLoading writable(*this);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
-    if (info.st_size > 0)
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 1));
-    TTextScanner scanner;
-    QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
-                     Qt::Uninitialized);
-    qint64 total = 0;
-    while (true) {
-        const ssize_t got = ::read(file.get(), piece.data(), static_cast<size_t>(piece.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            Clear();
-            throw Exception(SystemErrorMessage(error));
+    // A failure empties the editor once it reports changes again, so that
+    // what listens to them sees the text go.
+    try {
+        const TQuietWhileLoading quiet(*this);
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+        // Room for the breaks of long lines as well, so that breaking them does
+        // not copy the whole text into a larger buffer.
+        if (info.st_size > 0)
+            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 2 * (info.st_size / LongLineLimit) + 1));
+        TTextScanner scanner;
+        QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
+                         Qt::Uninitialized);
+        qint64 total = 0;
+        while (true) {
+            const ssize_t got = ::read(file.get(), piece.data(), static_cast<size_t>(piece.size()));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int error = errno;
+                throw Exception(SystemErrorMessage(error));
+            }
+            if (got == 0)
+                break;
+            total += got;
+            if (total > MaxTextSize)
+                throw Exception(QStringLiteral("The file is too large; files up to 2047 MB can be opened"));
+            scanner.Add(QByteArrayView(piece.constData(), got));
+            SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(got), piece.constData());
+            const qint64 wanted = std::clamp(total / 2, MinReadPiece, MaxReadPiece);
+            if (wanted > piece.size() && total < info.st_size)
+                piece.resize(static_cast<qsizetype>(std::min(wanted, info.st_size - total + 1)));
         }
-        if (got == 0)
-            break;
-        total += got;
-        if (total > MaxTextSize) {
-            Clear();
-            throw Exception(QStringLiteral("The file is too large; files up to 2047 MB can be opened"));
+        if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+            SendScintilla(SCI_SETSTATUS, 0);
+            throw Exception(QStringLiteral("Not enough memory to load the file"));
         }
-        scanner.Add(QByteArrayView(piece.constData(), got));
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(got), piece.constData());
-        const qint64 wanted = std::clamp(total / 2, MinReadPiece, MaxReadPiece);
-        if (wanted > piece.size() && total < info.st_size)
-            piece.resize(static_cast<qsizetype>(std::min(wanted, info.st_size - total + 1)));
-    }
-    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
-        SendScintilla(SCI_SETSTATUS, 0);
+        FinishLoading(scanner);
+    } catch (...) {
         Clear();
-        throw Exception(QStringLiteral("Not enough memory to load the file"));
+        throw;
     }
-    FinishLoading(scanner);
 }
 
 void TSynMemo::LoadFromBytes(QByteArrayView bytes)
 {
     Clear();
     const TWritableWhileLoading writable(*this);
+    const TQuietWhileLoading quiet(*this);
     TTextScanner scanner;
     scanner.Add(bytes);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
@@ -176,12 +203,51 @@ void TSynMemo::FinishLoading(const TTextScanner& scanner)
     SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
                                   : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
                                                                         : SC_EOL_CRLF);
+    if (scanner.LongestLine() > LongLineLimit)
+        BreakLongLines();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
     UpdateGutterWidth();
     CheckCaretChange();
+}
+
+void TSynMemo::BreakLongLines()
+{
+    // Built anew from a copy, in large appends.
+    const QByteArray text = GetBytes();
+    const QByteArrayView lineEnd = LineEndBytes(FLineEndStyle);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 2 * (text.size() / LongLineLimit) + 1));
+    auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    const char* const begin = text.constData();
+    const char* const end = begin + text.size();
+    QByteArray pieces;
+    for (const char* at = begin; at < end;) {
+        const char* lineEndAt = std::find_if(at, end, isLineEnd);
+        while (lineEndAt - at > LongLineLimit) {
+            qsizetype cut = LongLineLimit;
+            // A UTF-8 character stays whole.
+            while (FUtf8 && cut > 1 && (static_cast<unsigned char>(at[cut]) & 0xC0) == 0x80)
+                --cut;
+            pieces.append(at, cut);
+            pieces.append(lineEnd);
+            at += cut;
+            FLongLinesBroken = true;
+        }
+        const char* next = std::find_if_not(lineEndAt, end, isLineEnd);
+        pieces.append(at, next - at);
+        at = next;
+        if (pieces.size() >= MinReadPiece || at == end) {
+            SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(pieces.size()), pieces.constData());
+            pieces.clear();
+        }
+    }
+    if (!FLongLinesBroken)
+        return;
+    FUniformLineEnd = 0;
+    AttachLexer();
 }
 
 void TSynMemo::Clear()
@@ -196,6 +262,7 @@ void TSynMemo::Clear()
     FLineEndStyle = TLineEndStyle::LF;
     FUniformLineEnd = 1;
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
+    FLongLinesBroken = false;
     // Reported now, not when the editor next updates, so a message shown
     // right after clearing stays.
     CheckCaretChange();
@@ -211,12 +278,18 @@ QByteArray TSynMemo::GetBytes() const
 
 void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)
 {
-    if (highlighter == FHighlighter && (FLexer != nullptr) == (highlighter != nullptr))
-        return;
     FHighlighter = highlighter;
+    AttachLexer();
+}
+
+void TSynMemo::AttachLexer()
+{
+    TSynCustomHighlighter* wanted = FLongLinesBroken ? nullptr : FHighlighter;
+    if ((FLexer ? FLexer->Highlighter() : nullptr) == wanted)
+        return;
     TSynLexerAdapter* old = std::exchange(FLexer, nullptr);
-    if (highlighter) {
-        FLexer = new TSynLexerAdapter(highlighter, this);
+    if (wanted) {
+        FLexer = new TSynLexerAdapter(wanted, this);
         setLexer(FLexer);
     } else {
         setLexer(nullptr);
@@ -375,6 +448,7 @@ void TSynMemo::GotoLineAndCenter(int line)
 
 void TSynMemo::SetReadOnly(bool readOnly)
 {
+    readOnly = readOnly || FLongLinesBroken;
     if (readOnly == isReadOnly())
         return;
     setReadOnly(readOnly);

@@ -51,9 +51,19 @@ public:
     void Clear();
     QByteArray GetBytes() const;
     TLineEndStyle LineEndStyle() const { return FLineEndStyle; }
+    // Lines longer than this many bytes cannot be laid out quickly: a text
+    // that has one is shown with its long lines broken at this length (at a
+    // character boundary), without highlighting, and stays read-only, since
+    // what it shows is no longer the file's bytes.
+    static constexpr qint64 LongLineLimit = 5000;
+    bool LongLinesBroken() const { return FLongLinesBroken; }
+    // The text was replaced by the user's own (restored) bytes: they are
+    // shown as they are from now on.
+    void ForgetBrokenLines() { FLongLinesBroken = false; }
     bool IsUtf8Text() const { return FUtf8; }
 
-    // The highlighter is shared, not owned; null shows plain text.
+    // The highlighter is shared, not owned; null shows plain text, as does a
+    // text whose long lines are broken.
     void SetHighlighter(TSynCustomHighlighter* highlighter);
     TSynCustomHighlighter* Highlighter() const { return FHighlighter; }
 
@@ -101,7 +111,10 @@ protected:
 
 private:
     class TWritableWhileLoading;
+    class TQuietWhileLoading;
     void FinishLoading(const TTextScanner& scanner);
+    void BreakLongLines();
+    void AttachLexer();
     void ApplyDefaults();
     void UpdateGutterWidth();
     void CheckCaretChange();
@@ -127,4 +140,5 @@ private:
     int FLastCaretY = 1;
     int FGutterDigits = 0;
     int FSpecialLine = -1;
+    bool FLongLinesBroken = false;
 };

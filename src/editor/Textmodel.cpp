@@ -36,6 +36,26 @@ qsizetype IncompleteTail(QByteArrayView bytes)
     return 0;
 }
 
+// Counts the bytes `byte` and the longest run between two of them; `since`
+// carries the run that the previous piece left open. Returns how many there
+// are; `each` is called with every one found.
+template <typename Each>
+qint64 CountRuns(const char* begin, const char* end, char byte, qint64& since, qint64& longest, Each each)
+{
+    qint64 count = 0;
+    const char* from = begin;
+    while (const auto* found = static_cast<const char*>(std::memchr(from, byte, static_cast<size_t>(end - from)))) {
+        longest = std::max(longest, since + (found - from));
+        since = 0;
+        ++count;
+        each(found);
+        from = found + 1;
+    }
+    since += end - from;
+    longest = std::max(longest, since);
+    return count;
+}
+
 } // namespace
 
 void TTextScanner::CountLineEnds(QByteArrayView bytes)
@@ -44,13 +64,11 @@ void TTextScanner::CountLineEnds(QByteArrayView bytes)
     const char* end = begin + bytes.size();
     if (FEndsWithCR && *begin == '\n')
         ++FCRLF;
-    FLF += std::count(begin, end, '\n');
-    for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<size_t>(end - cr))));
-         ++cr) {
-        ++FCR;
+    FLF += CountRuns(begin, end, '\n', FSinceLF, FLongestLF, [](const char*) {});
+    FCR += CountRuns(begin, end, '\r', FSinceCR, FLongestCR, [&](const char* cr) {
         if (cr + 1 < end && cr[1] == '\n')
             ++FCRLF;
-    }
+    });
     FEndsWithCR = end[-1] == '\r';
 }
 
@@ -108,6 +126,17 @@ int TTextScanner::UniformLineEndLength() const
     if (FCR == 0 || FLF == 0)
         return 1;
     return FCR == FLF && FLF == FCRLF ? 2 : 0;
+}
+
+qint64 TTextScanner::LongestLine() const
+{
+    if (FCR == 0)
+        return FLongestLF;
+    if (FLF == 0)
+        return FLongestCR;
+    // A line lies within one run between LFs and within one between CRs; in
+    // CR LF text both runs hold the other byte of its line end as well.
+    return std::min(FLongestLF, FLongestCR);
 }
 
 QByteArrayView LineEndBytes(TLineEndStyle style)

@@ -22,6 +22,10 @@ public:
     // CR LF, 1 for LF or CR, and 1 when there is none: such a text takes LF);
     // 0 when they are mixed.
     int UniformLineEndLength() const;
+    // Bytes of the longest line, line end not counted. Exact when the text
+    // has only LFs or only CRs; otherwise it may be more than the truth (one
+    // more for CR LF), never less.
+    qint64 LongestLine() const;
 
 private:
     void CountLineEnds(QByteArrayView bytes);
@@ -31,6 +35,11 @@ private:
     qint64 FLF = 0;
     qint64 FCRLF = 0;
     bool FEndsWithCR = false;
+    // Bytes since the last LF (CR), and the most between two of them.
+    qint64 FSinceLF = 0;
+    qint64 FSinceCR = 0;
+    qint64 FLongestLF = 0;
+    qint64 FLongestCR = 0;
     // The bytes of a UTF-8 sequence cut by the end of the previous piece.
     char FCarry[4] = {};
     int FCarryLength = 0;

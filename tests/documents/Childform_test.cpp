@@ -3,6 +3,7 @@
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QLabel>
 
 namespace {
@@ -72,6 +73,55 @@ TEST_F(FormFileLoad, UnconvertibleFormFailsToLoadWithTheConvertersMessage)
         << document.StatusText().toStdString();
     EXPECT_FALSE(document.SynMemo1->isEnabled());
     EXPECT_EQ(document.FormFileFormat, TFormFileFormat::Unknown);
+}
+
+} // namespace
+
+namespace {
+
+class LongLines : public FrameFixture {};
+
+TEST_F(LongLines, AreShownBrokenWithoutHighlightingAndNeverSaved)
+{
+    StartFrame();
+    // The cut at 5000 bytes would fall inside the two bytes of "é".
+    const QByteArray longLine = QByteArray(4999, 'a') + "\xc3\xa9" + QByteArray(7000, 'b');
+    const QByteArray bytes = "short\n" + longLine + "\nend\n";
+    const QString path = MakeFile("bundle.cpp", bytes);
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    TSynMemo* memo = document->SynMemo1;
+    EXPECT_TRUE(memo->LongLinesBroken());
+    const QStringList expected {"short\n", QString(4999, u'a') + "\n", QString::fromUtf8("\xc3\xa9") + QString(4998, u'b') + "\n",
+                                QString(2002, u'b') + "\n", "end\n", ""};
+    ASSERT_EQ(memo->lines(), expected.size());
+    for (int line = 0; line < memo->lines(); ++line)
+        EXPECT_EQ(memo->text(line), expected[line]) << "line " << line;
+    EXPECT_NE(memo->Highlighter(), nullptr);
+    EXPECT_EQ(memo->lexer(), nullptr);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_TRUE(document->LockImage->isVisibleTo(document));
+    EXPECT_EQ(document->StatusText(), "Lines longer than 5000 bytes are shown broken, without highlighting, and read-only");
+
+    memo->SetReadOnly(false);
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_FALSE(document->Save());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
+
+TEST_F(LongLines, UpToTheLimitAreShownWhole)
+{
+    StartFrame();
+    const QByteArray bytes = QByteArray(5000, 'x') + "\r\n" + QByteArray(5000, 'y');
+    TChildForm* document = Open(MakeFile("limit.cpp", bytes));
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->SynMemo1->LongLinesBroken());
+    EXPECT_EQ(document->SynMemo1->GetBytes(), bytes);
+    EXPECT_NE(document->SynMemo1->lexer(), nullptr);
+    EXPECT_FALSE(document->SynMemo1->isReadOnly());
+    EXPECT_EQ(document->StatusText(), "Ready");
 }
 
 } // namespace
