@@ -226,7 +226,7 @@ TEST_F(SaveTest, WriteStoppedMidwayLeavesTheFileIntact)
     const QByteArray old(100, 'o');
     TChildForm* document = Open(MakeFile("a.txt", old));
     ASSERT_NE(document, nullptr);
-    document->SynMemo1->LoadFromBytes(QByteArray(50000, 'n'));
+    document->SynMemo1->LoadFromBytes(QByteArray(49, 'n').append('\n').repeated(1000));
     Type(document, "x");
 
     // The kernel stops any write past 10000 bytes in this process.
@@ -426,7 +426,7 @@ TEST_F(ReadOnlyTest, FailedWriteOfAReadOnlyFileRestoresTheAttribute)
     TChildForm* document = Open(Path);
     ASSERT_NE(document, nullptr);
     document->SynMemo1->SetReadOnly(false);
-    document->SynMemo1->LoadFromBytes(QByteArray(50000, 'n'));
+    document->SynMemo1->LoadFromBytes(QByteArray(49, 'n').append('\n').repeated(1000));
     Type(document, "x");
 
     rlimit saved{};
