@@ -13,6 +13,7 @@ TRecentFilesForm::TRecentFilesForm(QWidget* parent)
     setObjectName(QStringLiteral("RecentFilesForm"));
     setWindowTitle(QStringLiteral("Choose a File..."));
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("Recent files"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2->setObjectName(QStringLiteral("Button2"));
     ListBox1->setMinimumSize(489, 121);

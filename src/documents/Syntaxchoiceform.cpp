@@ -17,6 +17,7 @@ TSyntaxChoicerForm::TSyntaxChoicerForm(const std::vector<TSynCustomHighlighter*>
     setObjectName(QStringLiteral("SyntaxChoicerForm"));
     setWindowTitle(QStringLiteral("Select a Syntax Highlighter"));
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("Syntax highlighters"));
     OkButton->setObjectName(QStringLiteral("OkButton"));
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     OkButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

@@ -7,6 +7,7 @@
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,7 @@ struct DialogSeen {
     QPoint centre;
     int width = 0;
     int titleRoom = 0;
+    QStringList unnamedViews;
 };
 
 struct DialogCase {
@@ -74,6 +76,12 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     ModalAnswerer answer([&seen](QWidget* dialog) {
         seen = {dialog->windowTitle(), dialog->parentWidget(), dialog->windowFlags(),
                 dialog->frameGeometry().center(), dialog->width(), TitleRoom(dialog)};
+        // A list or tree of ours that a screen reader could only call "list"
+        // (the toolkit's own file dialog names its views its own way).
+        if (!qobject_cast<QFileDialog*>(dialog))
+            for (const QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+                if (view->isVisible() && view->accessibleName().isEmpty())
+                    seen.unnamedViews << view->objectName();
         dialog->close();
     });
     GetParam().show(frame, document);
@@ -86,6 +94,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     const QPoint offset = seen.centre - frame.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 4) << seen.centre.x() << "," << seen.centre.y();
     EXPECT_GE(seen.width, seen.titleRoom) << "the title is not cut";
+    EXPECT_TRUE(seen.unnamedViews.isEmpty()) << seen.unnamedViews.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
