@@ -57,7 +57,7 @@ bool IsFormatPrefix(std::string_view word)
 bool ScanString(TSynLineScanner& scanner, unsigned char quote, bool triple, bool format, bool& continued, int nesting = 0);
 bool ScanReplacementField(TSynLineScanner& scanner, int nesting);
 
-// Moves past the format spec of a replacement field, the cursor on its ":",
+// Moves past the format specifier of a replacement field, the cursor on its ":",
 // up to and including the field's closing "}"; it may hold fields of its own.
 bool ScanFormatSpec(TSynLineScanner& scanner, int nesting)
 {
