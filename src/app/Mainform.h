@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QFileDialog;
 class QIcon;
 class TACEdit;
 class TBookmarksTreeView;
@@ -228,6 +229,7 @@ public:
     void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);
 
     int FindOpenDocument(const QString& FileName) const;
+    bool AskNameNotOpen(QFileDialog& dialog, QString& chosen);
     void CreateDocument(const QString& FileName, qint64 Position);
 
 protected:

@@ -232,26 +232,17 @@ void TMainForm::SaveAs1Click()
     if (!document)
         return;
     const QStringList nameFilters = DialogNameFilters(DialogFilter);
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(nameFilters);
+    const int filterIndex = FilterIndexOf(document);
+    if (filterIndex >= 1 && filterIndex <= nameFilters.size())
+        dialog.selectNameFilter(nameFilters[filterIndex - 1]);
     QString chosen = document->FileName;
-    while (true) {
-        QFileDialog dialog(this, QStringLiteral("Save As"));
-        dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters(nameFilters);
-        const int filterIndex = FilterIndexOf(document);
-        if (filterIndex >= 1 && filterIndex <= nameFilters.size())
-            dialog.selectNameFilter(nameFilters[filterIndex - 1]);
-        dialog.selectFile(chosen);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        chosen = dialog.selectedFiles().first();
-        // A name that an open document shows, its own included, is refused
-        // and the dialog comes back for another one.
-        if (FindOpenDocument(chosen) == -1)
-            break;
-        QMessageBox::information(this, QStringLiteral("Existing File!"), QStringLiteral("The selected file is already open"));
-    }
+    if (!AskNameNotOpen(dialog, chosen))
+        return;
     if (document->SaveAs(chosen))
         FRecentFiles.Add(chosen);
 }
@@ -313,4 +304,20 @@ void TMainForm::About1Click()
 {
     TAboutForm about(this);
     about.exec();
+}
+
+// Runs the save dialog until it names a file that no document shows (its own
+// included): saving over a shown file would pull other text into it. False
+// when the user cancels.
+bool TMainForm::AskNameNotOpen(QFileDialog& dialog, QString& chosen)
+{
+    while (true) {
+        dialog.selectFile(chosen);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = dialog.selectedFiles().first();
+        if (FindOpenDocument(chosen) == -1)
+            return true;
+        QMessageBox::information(this, QStringLiteral("Existing File!"), QStringLiteral("The selected file is already open"));
+    }
 }

@@ -27,23 +27,14 @@ void TMainForm::ExportHtml1Click()
     if (!document)
         return;
     QString chosen = document->FileName + QStringLiteral(".html");
-    while (true) {
-        QFileDialog dialog(this, QStringLiteral("Export as HTML"));
-        dialog.setObjectName(QStringLiteral("ExportDialog1"));
-        dialog.setAccessibleName(QStringLiteral("Export as HTML"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters({QStringLiteral("HTML Documents (*.htm *.html)"), QStringLiteral("All Files (*)")});
-        dialog.selectFile(chosen);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        chosen = dialog.selectedFiles().first();
-        // Writing over a file that a document shows would pull the page into
-        // that document; the dialog comes back for another name.
-        if (FindOpenDocument(chosen) == -1)
-            break;
-        QMessageBox::information(this, QStringLiteral("Existing File!"), QStringLiteral("The selected file is already open"));
-    }
+    QFileDialog dialog(this, QStringLiteral("Export as HTML"));
+    dialog.setObjectName(QStringLiteral("ExportDialog1"));
+    dialog.setAccessibleName(QStringLiteral("Export as HTML"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("HTML Documents (*.htm *.html)"), QStringLiteral("All Files (*)")});
+    if (!AskNameNotOpen(dialog, chosen))
+        return;
 
     // The page goes to a temporary file that replaces the chosen one only
     // when it is complete.
