@@ -84,6 +84,10 @@ int RunChild(const QString& mode, const QString& path)
             return 1;
     } else {
         QsciScintilla editor;
+        // "bare-quiet": the bare editor without its modification reports, the
+        // fastest load a plain QScintilla widget can do (no accessibility copy).
+        if (mode == QLatin1String("bare-quiet"))
+            editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
         timer.start();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -206,11 +210,15 @@ int main(int argc, char** argv)
     const double fileBytes = static_cast<double>(QFile(path).size());
     Measure("bare", path, 1); // warms the page cache
     const Run bare = Measure("bare", path, 3);
+    const Run quiet = Measure("bare-quiet", path, 3);
     const Run ours = Measure("ours", path, 3);
     std::printf("file: %.1f MB\n", fileBytes / 1048576.0);
     std::printf("bare QScintilla: %.0f ms, peak %.1f MB\n", bare.milliseconds, bare.peakKilobytes / 1024.0);
+    std::printf("bare QScintilla, no modification reports: %.0f ms, peak %.1f MB\n", quiet.milliseconds,
+                quiet.peakKilobytes / 1024.0);
     std::printf("LoadFile:        %.0f ms, peak %.1f MB\n", ours.milliseconds, ours.peakKilobytes / 1024.0);
     std::printf("FIGURE open_time_ratio_vs_bare_editor %.3f\n", ours.milliseconds / bare.milliseconds);
+    std::printf("FIGURE open_time_ratio_vs_quiet_bare_editor %.3f\n", ours.milliseconds / quiet.milliseconds);
     std::printf("FIGURE open_peak_memory_ratio_vs_file_size %.3f\n", ours.peakKilobytes * 1024.0 / fileBytes);
     std::printf("FIGURE open_peak_memory_ratio_bare_editor_vs_file_size %.3f\n", bare.peakKilobytes * 1024.0 / fileBytes);
     ReportSingleLines(folder.path());
