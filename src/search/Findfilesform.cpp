@@ -38,6 +38,8 @@ QComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QStrin
 {
     auto* combo = Named(new QComboBox(parent), name, accessibleName);
     combo->setEditable(true);
+    // A screen reader reaches the edit as a child of the box: it says the same.
+    combo->lineEdit()->setAccessibleName(accessibleName);
     combo->setInsertPolicy(QComboBox::NoInsert); // the dialog orders the history itself
     combo->setMaxVisibleItems(12);
     combo->setMinimumContentsLength(36);

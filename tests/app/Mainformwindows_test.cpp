@@ -9,9 +9,9 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -45,7 +45,7 @@ struct DialogSeen {
     QPoint centre;
     int width = 0;
     int titleRoom = 0;
-    QStringList unnamedViews;
+    QStringList unnamedControls;
 };
 
 struct DialogCase {
@@ -76,12 +76,21 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     ModalAnswerer answer([&seen](QWidget* dialog) {
         seen = {dialog->windowTitle(), dialog->parentWidget(), dialog->windowFlags(),
                 dialog->frameGeometry().center(), dialog->width(), TitleRoom(dialog)};
-        // A list or tree of ours that a screen reader could only call "list"
-        // (the toolkit's own file dialog names its views its own way).
+        // A control of ours that a screen reader could only call "list",
+        // "edit" or "button" (the toolkit's own file dialog names its controls
+        // its own way).
         if (!qobject_cast<QFileDialog*>(dialog))
-            for (const QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
-                if (view->isVisible() && view->accessibleName().isEmpty())
-                    seen.unnamedViews << view->objectName();
+            for (QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus)
+                    continue;
+                // The edit inside a spin box is no object of its own to a screen
+                // reader (the box is); the edit of a combo box is its child.
+                if (qobject_cast<QAbstractSpinBox*>(control->parentWidget()))
+                    continue;
+                QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+                if (!spoken || spoken->text(QAccessible::Name).trimmed().isEmpty())
+                    seen.unnamedControls << QString("%1 %2").arg(control->metaObject()->className(), control->objectName());
+            }
         dialog->close();
     });
     GetParam().show(frame, document);
@@ -94,7 +103,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     const QPoint offset = seen.centre - frame.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 4) << seen.centre.x() << "," << seen.centre.y();
     EXPECT_GE(seen.width, seen.titleRoom) << "the title is not cut";
-    EXPECT_TRUE(seen.unnamedViews.isEmpty()) << seen.unnamedViews.join(u',').toStdString();
+    EXPECT_TRUE(seen.unnamedControls.isEmpty()) << seen.unnamedControls.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                        document->QuerySave();
                    }},
         DialogCase{"Open", "Open", [](TMainForm& frame, TChildForm*) { frame.Open1->trigger(); }},
-        DialogCase{"About", "About Lectorn", [](TMainForm& frame, TChildForm*) { frame.About1->trigger(); }}),
+        DialogCase{"About", "About Lectorn", [](TMainForm& frame, TChildForm*) { frame.About1->trigger(); }},
+        DialogCase{"Configure", "Configure Lectorn", [](TMainForm& frame, TChildForm*) { frame.Configure1->trigger(); }},
+        DialogCase{"FindText", "Find Text", [](TMainForm& frame, TChildForm*) { frame.FindInFiles1->trigger(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameWindowsTest, NewDocumentsTakeTheDesignSizeEachSteppedFromTheLast)
