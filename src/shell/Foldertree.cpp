@@ -117,7 +117,10 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
         if (!CanExpand(NodeOf(item)))
             item->setExpanded(false);
     });
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+    // The host hears of a change once the new folder is selected: a mouse
+    // press moves the current row before it selects it, so the current row
+    // alone would report no folder at all.
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (OnChange)
             OnChange(this);
     });

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -39,6 +40,33 @@ TEST_F(FoldersPageTest, TheTreeIsActiveAndItsSelectionIsTheFoldersPagesFolder)
     // Closing with a folder selected tears the tree down quietly.
     tree->SetDirectory(folder);
     Frame.reset();
+}
+
+// What the user does to choose a folder: each way lists the folder's files.
+TEST_F(FoldersPageTest, AFolderChosenByMouseOrKeyboardIsListed)
+{
+    TMainForm& frame = StartFrame();
+    QDir().mkpath(Folder.path() + QStringLiteral("/a"));
+    QDir().mkpath(Folder.path() + QStringLiteral("/b"));
+    MakeFile("a/one.txt", "1");
+    MakeFile("b/two.txt", "2");
+    frame.show();
+    TFolderTree* tree = frame.FoldersTreeView;
+    tree->SetDirectory(Folder.path() + QStringLiteral("/b"));
+    ASSERT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/b/"));
+    QTreeWidgetItem* b = tree->currentItem();
+    QTreeWidgetItem* a = b->parent()->child(b->parent()->indexOfChild(b) - 1);
+    ASSERT_EQ(a->text(0), QStringLiteral("a"));
+    Settle();
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(a).center());
+    EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/a/"));
+    EXPECT_EQ(frame.FFileNames, QStringList{"one.txt"});
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/b/"));
+    EXPECT_EQ(frame.FFileNames, QStringList{"two.txt"});
 }
 
 } // namespace
