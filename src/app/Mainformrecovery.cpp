@@ -8,12 +8,14 @@
 #include "editor/Synmemo.h"
 #include "platform/Filenames.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cerrno>
+#include <map>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -39,6 +41,28 @@ QString WhyNotAFile(const QString& path)
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("Not a regular file");
     return QString();
+}
+
+// Two programs that ended without saving may both have kept changes to one
+// file. Only one text can be put into its document: the newest is offered,
+// the others stay in the store untouched and are offered at a later start
+// (applying them one after the other would silently overwrite all but one).
+std::vector<TSnapshot> NewestForEachFile(std::vector<TSnapshot> snapshots)
+{
+    std::map<QByteArray, size_t> newest;
+    std::vector<QDateTime> times;
+    for (const TSnapshot& snapshot : snapshots)
+        times.push_back(QFileInfo(snapshot.File).lastModified());
+    for (size_t i = 0; i < snapshots.size(); ++i) {
+        const auto [at, added] = newest.try_emplace(snapshots[i].Path, i);
+        if (!added && times[i] >= times[at->second])
+            at->second = i;
+    }
+    std::vector<TSnapshot> offered;
+    for (size_t i = 0; i < snapshots.size(); ++i)
+        if (newest.at(snapshots[i].Path) == i)
+            offered.push_back(std::move(snapshots[i]));
+    return offered;
 }
 
 } // namespace
@@ -72,7 +96,7 @@ void TMainForm::ShowOpenError(const QString& message)
 void TMainForm::OfferRecovery()
 {
     TSnapshotStore& store = TSnapshotStore::Instance();
-    const std::vector<TSnapshot> snapshots = store.ClaimOrphans();
+    const std::vector<TSnapshot> snapshots = NewestForEachFile(store.ClaimOrphans());
     if (snapshots.empty()) {
         store.ReleaseClaimed();
         return;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -295,6 +296,38 @@ TEST_P(RecoveryAnswer, DiscardRemovesLaterKeeps)
 INSTANTIATE_TEST_SUITE_P(Answers, RecoveryAnswer,
                          ::testing::Values(AnswerCase{"Discard", 0, false}, AnswerCase{"Later", 1, true}),
                          [](const auto& info) { return std::string(info.param.button); });
+
+TEST_F(SnapshotTest, OfTwoProgramsChangesToOneFileTheNewestIsRestoredAndTheOtherKept)
+{
+    const QString path = MakeFile("both.txt", "old");
+    QString olderFile;
+    for (const char* text : {"older", "newer"}) {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), text);
+        ended.Flush();
+        if (olderFile.isEmpty())
+            olderFile = Snapshots(State()).value(0);
+    }
+    // The older program's snapshot is older whatever the order of the names.
+    QFile older(QDir(State()).filePath(olderFile));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    older.close();
+
+    ModalAnswerer restore(QStringLiteral("Restore"));
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    EXPECT_EQ(restore.Text().count(path), 1) << "each file is named once";
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Frame->ActiveDocument()->SynMemo1->GetBytes(), "newer");
+    // The older text is neither applied nor lost: it is offered again.
+    std::vector<TSnapshot> again = TSnapshotStore::Instance().ClaimOrphans();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].Text, "older");
+    TSnapshotStore::Instance().DiscardClaimed();
+    ASSERT_TRUE(Frame->ActiveDocument()->Save());
+    EXPECT_TRUE(WaitForSnapshots(0));
+}
 
 TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneAreKeptAndSaidSo)
 {
