@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,15 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
+// Processor time of this process (every thread, not the writer child).
+double CpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Expands the node of `folder` (its children not listed) until it is painted.
 double ExpandSeconds(TFolderTree& tree, TFolderTreeNode* node)
 {
@@ -97,25 +107,10 @@ QStringList ChildNames(const QTreeWidgetItem* node)
     return names;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Expands the folder of 20,000 subfolders three times; prints the median
+// against find and sort, and the heap growth per listed node.
+void BenchExpand(TFolderTree& tree, const QString& bigPath)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TemporaryFolder temporary("shell");
-    const std::string big = (temporary.Path() / "big").string();
-    const std::string burst = (temporary.Path() / "burst").string();
-    ::mkdir(big.c_str(), 0755);
-    ::mkdir(burst.c_str(), 0755);
-    MakeSubfolders(big, BigFolderCount);
-    const QString bigPath = QString::fromStdString(big);
-
-    TFolderTree tree;
-    tree.resize(300, 800);
-    tree.show();
-    tree.SetActive(true);
     std::vector<double> ours, peer;
     size_t bytesPerNode = 0;
     FindSortSeconds(bigPath); // the first run warms the directory cache for both
@@ -130,7 +125,7 @@ int main(int argc, char** argv)
         ours.push_back(ExpandSeconds(tree, node));
         if (node->childCount() != BigFolderCount) {
             std::fprintf(stderr, "listed %d of %d folders\n", node->childCount(), BigFolderCount);
-            return 1;
+            std::exit(1);
         }
         bytesPerNode = (HeapInUse() - before) / BigFolderCount;
         peer.push_back(FindSortSeconds(bigPath));
@@ -139,16 +134,24 @@ int main(int argc, char** argv)
     std::printf("FIGURE find_sort_20k_subfolders_seconds %.3f\n", Median(peer));
     std::printf("FIGURE expand_20k_ratio_vs_find_sort %.2f\n", Median(ours) / Median(peer));
     std::printf("FIGURE bytes_per_listed_node %zu\n", bytesPerNode);
-    tree.FreeChildren(tree.FindPath(bigPath, true));
+    TFolderTreeNode* node = tree.FindPath(bigPath, true);
+    tree.FreeChildren(node);
+    node->setExpanded(false);
+}
 
-    // The burst: a 5 ms timer on the UI thread notes how late each tick comes
-    // (the time the window would have kept a key press or a paint waiting).
-    const QString burstPath = QString::fromStdString(burst);
+// The burst, in the listed and expanded (shown) folder `burstPath`: a 5 ms
+// timer on the UI thread notes how late each tick comes (the time the window
+// would have kept a key press or a paint waiting).
+void BenchBurst(TFolderTree& tree, const QString& burstPath)
+{
     TFolderTreeNode* burstNode = tree.FindPath(burstPath, false);
     tree.AttachFolders(burstNode); // listed (and so watched), though empty
+    burstNode->setExpanded(true);
+    tree.scrollToItem(burstNode, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
     if (!tree.Watcher()->Watching(burstPath)) {
         std::fprintf(stderr, "the burst folder is not watched\n");
-        return 1;
+        std::exit(1);
     }
     std::vector<double> latencies;
     QTimer probe;
@@ -161,8 +164,9 @@ int main(int argc, char** argv)
     probe.start();
     lastTick = Clock::now();
 
+    const double cpuBefore = CpuSeconds();
     const Clock::time_point start = Clock::now();
-    const pid_t child = StartBurst(burst);
+    const pid_t child = StartBurst(burstPath.toStdString());
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
@@ -188,9 +192,12 @@ int main(int argc, char** argv)
             break;
     }
     const double settled = SecondsSince(start);
+    const double cpu = CpuSeconds() - cpuBefore;
     probe.stop();
     std::sort(latencies.begin(), latencies.end());
     std::printf("FIGURE burst_10k_seconds_until_settled %.3f\n", settled);
+    std::printf("FIGURE burst_ui_cpu_seconds %.3f\n", cpu);
+    std::printf("FIGURE burst_ui_latency_p50_ms %.1f\n", latencies[latencies.size() / 2]);
     std::printf("FIGURE burst_ui_latency_p95_ms %.1f\n", latencies[latencies.size() * 95 / 100]);
     std::printf("FIGURE burst_ui_latency_max_ms %.1f\n", latencies.back());
     std::printf("FIGURE burst_10k_writer_seconds %.3f\n", childSeconds);
@@ -200,5 +207,32 @@ int main(int argc, char** argv)
     std::printf("FIGURE burst_tree_equals_disk %d\n", inTree == onDisk ? 1 : 0);
     std::printf("FIGURE burst_folders_left %lld\n", static_cast<long long>(onDisk.size()));
     std::printf("FIGURE watches_refused %d\n", tree.Watcher()->RefusedWatches());
+}
+
+} // namespace
+
+// With an argument "expand" or "burst", runs only that part.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::string only = argc > 1 ? argv[1] : "";
+    TemporaryFolder temporary("shell");
+    const std::string big = (temporary.Path() / "big").string();
+    const std::string burst = (temporary.Path() / "burst").string();
+    ::mkdir(big.c_str(), 0755);
+    ::mkdir(burst.c_str(), 0755);
+
+    TFolderTree tree;
+    tree.resize(300, 800);
+    tree.show();
+    tree.SetActive(true);
+    if (only.empty() || only == "expand") {
+        MakeSubfolders(big, BigFolderCount);
+        BenchExpand(tree, QString::fromStdString(big));
+    }
+    if (only.empty() || only == "burst")
+        BenchBurst(tree, QString::fromStdString(burst));
     return 0;
 }
