@@ -20,6 +20,12 @@
 
 namespace {
 
+// Below this many children a lookup by path walks them; from it on, an index.
+constexpr int IndexedChildren = 32;
+// Rows added or removed at once beyond which an index is made again rather
+// than updated.
+constexpr int IndexedRowsChange = 64;
+
 // Everything the tree asks of an item when it makes its node.
 constexpr unsigned NodeAttributes = SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM | SFGAO_SHARE | SFGAO_LINK;
 
@@ -113,6 +119,10 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
         }
     };
     FWatcher->OnMountsChanged = [this] { MountTableChanged(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) { IndexRows(parent, first, last, true); });
+    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) { IndexRows(parent, first, last, false); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (!CanExpand(NodeOf(item)))
             item->setExpanded(false);
@@ -287,12 +297,13 @@ TFolderTreeNode* TFolderTree::MakeFolderNode(PCItemIDList list, TFolderTreeNode*
         data.FolderType = ftNetHoodItem;
         data.Path = QStringLiteral("\\") + names.InFolderName;
     }
-    if (*isVirtual || force) {
+    if (parent == nullptr || *isVirtual || ItemKind(list) != sikFolder) {
         const PCItemIDList iconList = *isVirtual ? list : data.Pidl;
         data.ImageIndex = GetSysIconIndex(iconList, SHGFI_SYSICONINDEX | SHGFI_PIDL);
         data.SelectedIndex = GetSysIconIndex(iconList, SHGFI_SYSICONINDEX | SHGFI_PIDL | SHGFI_OPENICON);
     } else {
-        // A listed item is a folder by construction: no need to ask the disk.
+        // A folder item is a folder by construction: no need to ask the disk
+        // (which, for a folder already gone again, would name a file's icon).
         data.ImageIndex = FolderIconIndex(data.Path, false);
         data.SelectedIndex = FolderIconIndex(data.Path, true);
     }
@@ -442,15 +453,19 @@ TFolderTreeNode* TFolderTree::CreateSpecialNode(int csidl, TFolderTreeNode* pare
     TOwnedItemIDList owned(info.Pidl);
     if (info.Pidl == nullptr)
         return nullptr;
-    TFolderTreeNode* node = CreateFolderNode(info.Pidl, parent, true);
+    bool isVirtual = false;
+    TFolderTreeNode* node = MakeFolderNode(info.Pidl, parent, true, true, &isVirtual);
     if (node == nullptr)
         return nullptr;
+    // What it is and its path are settled before it joins the tree, which
+    // indexes children by path.
+    node->Data.Path = path;
+    node->Data.FolderType = kind;
     const QString caption = parent ? GetDisplayName(info.Pidl, SHGDN_NORMAL, NodeFolder(GetDesktopNode()))
                                    : GetDisplayName(info.Pidl, SHGDN_NORMAL, NodeFolder(node));
-    node->Data.Path = path;
     node->Data.Name = caption;
-    node->Data.FolderType = kind;
     node->setText(0, Caption(caption));
+    InsertNode(node, parent, isVirtual);
     return node;
 }
 
@@ -613,18 +628,62 @@ TFolderTreeNode* TFolderTree::FindPath(const QString& path, bool exact)
     }
     const QString rest = target.mid(running == QLatin1String("/") ? 1 : running.size() + 1);
     for (const QString& step : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (current->childCount() == 0 && !exact)
+        // A listed folder that is followed is current even when empty.
+        if (current->childCount() == 0 && !exact &&
+            !(current->Data.Listed && FWatcher->Watching(current->Data.Path)))
             AttachFolders(current);
         running = Join(running, step);
-        TFolderTreeNode* found = nullptr;
-        for (int i = 0; i < current->childCount() && !found; ++i)
-            if (NodeOf(current->child(i))->Data.Path == running)
-                found = NodeOf(current->child(i));
+        TFolderTreeNode* found = FindChild(current, running);
         if (found == nullptr)
             return exact ? nullptr : current;
         current = found;
     }
     return current;
+}
+
+TFolderTreeNode* TFolderTree::FindChild(TFolderTreeNode* node, const QString& path)
+{
+    const int count = node->childCount();
+    if (count < IndexedChildren) {
+        for (int i = 0; i < count; ++i)
+            if (NodeOf(node->child(i))->Data.Path == path)
+                return NodeOf(node->child(i));
+        return nullptr;
+    }
+    // Siblings never share a path: a listing names each entry once, and a
+    // notified folder gets a node only where its path was not found.
+    auto& index = node->Data.ChildIndex;
+    if (!index) {
+        index = std::make_unique<QHash<QString, TFolderTreeNode*>>();
+        index->reserve(count);
+        for (int i = 0; i < count; ++i)
+            if (const QString& key = NodeOf(node->child(i))->Data.Path; !key.isEmpty())
+                index->insert(key, NodeOf(node->child(i)));
+    }
+    return index->value(path);
+}
+
+void TFolderTree::IndexRows(const QModelIndex& parent, int first, int last, bool inserted)
+{
+    auto* node = NodeOf(itemFromIndex(parent));
+    if (node == nullptr || !node->Data.ChildIndex)
+        return;
+    auto& index = node->Data.ChildIndex;
+    if (last - first + 1 > IndexedRowsChange) {
+        index.reset();
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        TFolderTreeNode* child = NodeOf(node->child(row));
+        const QString& key = child->Data.Path;
+        if (key.isEmpty())
+            continue;
+        if (inserted) {
+            index->insert(key, child);
+        } else if (const auto found = index->find(key); found != index->end() && *found == child) {
+            index->erase(found);
+        }
+    }
 }
 
 void TFolderTree::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const

@@ -32,6 +32,8 @@ enum TDisplayMode { dmAsis, dmUppercase, dmLowercase };
 
 enum TFolderType : std::uint8_t { ftFolder, ftNetHood, ftBitBucket, ftMyComputer, ftDesktop, ftNetHoodItem };
 
+class TFolderTreeNode;
+
 // What a node knows of its shell item.
 struct TFolderNode {
     TFolderNode() = default;
@@ -54,6 +56,9 @@ struct TFolderNode {
     // expanded never needs one).
     std::unique_ptr<TShellFolder> Folder;
     bool FolderBound = false;
+    // A big folder finds its children by path through this index, made on
+    // the first lookup and kept in step with the rows from then on.
+    std::unique_ptr<QHash<QString, TFolderTreeNode*>> ChildIndex;
 };
 
 class TFolderTreeNode : public QTreeWidgetItem {
@@ -171,6 +176,8 @@ private:
     void ReconcileNode(TFolderTreeNode* node);
     void CheckShownSubfolders();
     void ExpandToShow(QTreeWidgetItem* node);
+    TFolderTreeNode* FindChild(TFolderTreeNode* node, const QString& path);
+    void IndexRows(const QModelIndex& parent, int first, int last, bool inserted);
 
     bool FActive = false;
     TFolderOptions FFolderOptions = 0;

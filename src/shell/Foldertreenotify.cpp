@@ -76,12 +76,21 @@ bool TFolderTree::IsParentNodeOf(const TFolderTreeNode* node, const QString& pat
 
 void TFolderTree::AddNotifiedFolder(const QString& path)
 {
+    // Removed again further on in the same burst: a node would only be made
+    // to go (the events still fire, in order).
+    if (FWatcher->RemovalQueued(path))
+        return;
     TFolderTreeNode* node = FindPath(path, false);
     if (node == nullptr || !IsParentNodeOf(node, path))
         return;
     TOwnedItemIDList item(MakeItemIDList(sikFolder, QFile::encodeName(LastNameOf(path))));
-    if (TFolderTreeNode* created = item ? CreateFolderNode(item.get(), node, true) : nullptr)
-        CanExpand(created);
+    bool isVirtual = false;
+    // Its subfolders are listed right away, which settles its expand button.
+    TFolderTreeNode* created = item ? MakeFolderNode(item.get(), node, true, false, &isVirtual) : nullptr;
+    if (created == nullptr)
+        return;
+    InsertNode(created, node, isVirtual);
+    CanExpand(created);
 }
 
 bool TFolderTree::HandleChangeNotification(long event, const QString& path1, const QString& path2)

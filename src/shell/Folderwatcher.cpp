@@ -2,8 +2,11 @@
 
 #include "platform/namespace/Mounttable.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <climits>
@@ -15,8 +18,12 @@
 namespace {
 
 constexpr quint32 FolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
-// Small reads keep each turn of the event loop short during a burst.
-constexpr size_t ReadSize = 4096;
+constexpr size_t ReadSize = 64 * 1024;
+// How long one turn of the event loop may spend delivering changes.
+constexpr qint64 SliceNanoseconds = 8'000'000;
+// Read and undelivered changes beyond which reading waits: the system's own
+// queue keeps the rest, and reports an overflow when it runs full.
+constexpr size_t MaxQueued = 1 << 17;
 
 QString Join(const QString& folder, const QString& name)
 {
@@ -25,7 +32,12 @@ QString Join(const QString& folder, const QString& name)
 
 } // namespace
 
-TFolderWatcher::TFolderWatcher() = default;
+TFolderWatcher::TFolderWatcher() : FSliceTimer(new QTimer(this))
+{
+    FSliceTimer->setSingleShot(true);
+    FSliceTimer->setInterval(0);
+    connect(FSliceTimer, &QTimer::timeout, this, [this] { DeliverSlice(); });
+}
 
 TFolderWatcher::~TFolderWatcher()
 {
@@ -60,6 +72,9 @@ void TFolderWatcher::Stop()
     FNotifier = nullptr;
     delete FMountNotifier;
     FMountNotifier = nullptr;
+    FSliceTimer->stop();
+    FQueue.clear();
+    FQueuedRemovals.clear();
     if (FInotify >= 0)
         ::close(FInotify); // drops every watch with it
     if (FMountTable >= 0)
@@ -102,7 +117,7 @@ void TFolderWatcher::Unwatch(const QString& folder)
     }
 }
 
-int TFolderWatcher::Pending() const
+int TFolderWatcher::SystemBytes() const
 {
     int bytes = 0;
     if (FInotify < 0 || ::ioctl(FInotify, FIONREAD, &bytes) != 0)
@@ -110,10 +125,53 @@ int TFolderWatcher::Pending() const
     return bytes;
 }
 
+int TFolderWatcher::Pending() const
+{
+    return SystemBytes() + int(FQueue.size());
+}
+
+void TFolderWatcher::Enqueue(TFolderChange change)
+{
+    if (change.Kind == TFolderChange::Removed || change.Kind == TFolderChange::Renamed)
+        ++FQueuedRemovals[change.Path1];
+    FQueue.push_back(std::move(change));
+}
+
 void TFolderWatcher::Deliver(const TFolderChange& change)
 {
+    if (change.Kind == TFolderChange::Removed || change.Kind == TFolderChange::Renamed) {
+        const auto found = FQueuedRemovals.find(change.Path1);
+        if (found != FQueuedRemovals.end() && --*found <= 0)
+            FQueuedRemovals.erase(found);
+    }
     if (OnChange)
         OnChange(change);
+}
+
+void TFolderWatcher::DeliverSlice()
+{
+    // A handler that runs an event loop of its own (a message box) leaves
+    // the rest to the slice it interrupted.
+    if (FDelivering)
+        return;
+    FDelivering = true;
+    const QPointer<TFolderWatcher> alive(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (!FQueue.empty()) {
+        const TFolderChange change = std::move(FQueue.front());
+        FQueue.pop_front();
+        Deliver(change);
+        if (!alive)
+            return;
+        if (clock.nsecsElapsed() >= SliceNanoseconds)
+            break;
+    }
+    FDelivering = false;
+    if (!FQueue.empty())
+        FSliceTimer->start();
+    if (FNotifier && !FNotifier->isEnabled() && FQueue.size() < MaxQueued / 2)
+        FNotifier->setEnabled(true);
 }
 
 void TFolderWatcher::FlushPendingMove()
@@ -122,23 +180,42 @@ void TFolderWatcher::FlushPendingMove()
         return;
     FPendingMove.Valid = false;
     // Moved somewhere nobody watches: for the tree it is gone.
-    Deliver({TFolderChange::Removed, FPendingMove.Path, {}, FPendingMove.IsDirectory});
+    Enqueue({TFolderChange::Removed, FPendingMove.Path, {}, FPendingMove.IsDirectory});
 }
 
 void TFolderWatcher::ReadEvents()
 {
+    ReadSystemQueue();
+    DeliverSlice();
+}
+
+void TFolderWatcher::ReadSystemQueue()
+{
     if (FInotify < 0)
         return;
     alignas(inotify_event) char buffer[ReadSize + sizeof(inotify_event) + NAME_MAX + 1];
-    const ssize_t length = ::read(FInotify, buffer, sizeof buffer);
-    if (length <= 0)
-        return;
-    for (ssize_t offset = 0; offset < length;) {
+    while (FQueue.size() < MaxQueued) {
+        const ssize_t length = ::read(FInotify, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        ParseEvents(buffer, length);
+    }
+    // The other half of a move is queued at once by the system; when nothing
+    // follows, the folder left the watched places.
+    if (FPendingMove.Valid && SystemBytes() == 0)
+        FlushPendingMove();
+    if (FNotifier)
+        FNotifier->setEnabled(FQueue.size() < MaxQueued);
+}
+
+void TFolderWatcher::ParseEvents(const char* buffer, qsizetype length)
+{
+    for (qsizetype offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        offset += ssize_t(sizeof(inotify_event) + event->len);
+        offset += qsizetype(sizeof(inotify_event) + event->len);
         if (event->mask & IN_Q_OVERFLOW) {
             FlushPendingMove();
-            Deliver({TFolderChange::Overflow, {}, {}, false});
+            Enqueue({TFolderChange::Overflow, {}, {}, false});
             continue;
         }
         if (event->mask & IN_IGNORED) {
@@ -153,7 +230,7 @@ void TFolderWatcher::ReadEvents()
         const bool isDirectory = event->mask & IN_ISDIR;
         if (event->mask & IN_MOVED_TO && FPendingMove.Valid && FPendingMove.Cookie == event->cookie) {
             FPendingMove.Valid = false;
-            Deliver({TFolderChange::Renamed, FPendingMove.Path, Join(folders.first(), name), isDirectory});
+            Enqueue({TFolderChange::Renamed, FPendingMove.Path, Join(folders.first(), name), isDirectory});
             continue;
         }
         if (event->mask & IN_MOVED_FROM) {
@@ -164,10 +241,6 @@ void TFolderWatcher::ReadEvents()
         FlushPendingMove();
         const auto kind = event->mask & (IN_CREATE | IN_MOVED_TO) ? TFolderChange::Created : TFolderChange::Removed;
         for (const QString& folder : folders)
-            Deliver({kind, Join(folder, name), {}, isDirectory});
+            Enqueue({kind, Join(folder, name), {}, isDirectory});
     }
-    // The other half of a move is queued at once by the system; when nothing
-    // follows, the folder left the watched places.
-    if (FPendingMove.Valid && Pending() == 0)
-        FlushPendingMove();
 }

@@ -4,15 +4,22 @@
 // the mount table for volumes coming and going. Everything is delivered on
 // the thread that owns the watcher, from its event loop: both sources are
 // file descriptors read by socket notifiers, so no extra thread runs.
+//
+// What the system reports is read at once into a queue (so that its own,
+// limited, queue does not overflow during a burst) and delivered in order,
+// in slices of a few milliseconds between which the event loop runs: a
+// burst of thousands of changes never holds up the window for long.
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 struct TFolderChange {
     enum TKind { Created, Removed, Renamed, Overflow };
@@ -47,13 +54,21 @@ public:
     std::function<void(const TFolderChange& change)> OnChange;
     std::function<void()> OnMountsChanged;
 
-    // Reads and delivers what the system has queued (one buffer full); the
-    // socket notifier calls it, tests may call it to not wait.
+    // Reads what the system has queued and delivers one slice of the queue;
+    // the socket notifier calls it, tests may call it to not wait.
     void ReadEvents();
-    // Bytes the system has queued and not yet delivered.
+    // Nonzero while changes wait: in the system's queue or in ours.
     int Pending() const;
+    // Whether a removal (or a move away) of `path` waits in the queue: a
+    // folder created meanwhile is gone again.
+    bool RemovalQueued(const QString& path) const { return FQueuedRemovals.contains(path); }
 
 private:
+    void ReadSystemQueue();
+    void ParseEvents(const char* buffer, qsizetype length);
+    void DeliverSlice();
+    int SystemBytes() const;
+    void Enqueue(TFolderChange change);
     void Deliver(const TFolderChange& change);
     void FlushPendingMove();
 
@@ -64,6 +79,10 @@ private:
     QHash<int, QStringList> FPathsByWatch; // a folder reached through a link shares its target's watch
     QHash<QString, int> FWatchByPath;
     int FRefused = 0;
+    std::deque<TFolderChange> FQueue;     // read, not yet delivered
+    QHash<QString, int> FQueuedRemovals; // the Removed and Renamed paths (old) in it
+    QTimer* FSliceTimer;                 // the next slice, after a turn of the event loop
+    bool FDelivering = false;
     // A move out of a watched folder waits for its other half.
     struct {
         bool Valid = false;

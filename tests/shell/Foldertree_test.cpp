@@ -275,6 +275,142 @@ TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
                                    "removed " + a_ + "bee/c", "removed " + a_ + "bee", "removed " + a_ + "empty", "created " + a_ + "back"}));
 }
 
+TEST_F(FolderTreeTest, AFolderMadeInAListedEmptyFolderIsFollowedAtOnce)
+{
+    TFolderTree& tree = Activated();
+    tree.FindPath(Root + QStringLiteral("/a"), false)->setExpanded(true);
+    const QString empty = Root + QStringLiteral("/a/empty");
+    tree.FindPath(empty, true)->setExpanded(true); // listed, and nothing in it
+    ASSERT_TRUE(tree.Watcher()->Watching(empty));
+
+    RunProgram("mkdir", {empty + "/sub"});
+    Settle();
+    TFolderTreeNode* sub = tree.FindPath(empty + "/sub", true);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(tree.Watcher()->Watching(sub->Data.Path)) << "made from the notice, so listed and followed";
+    RunProgram("mkdir", {empty + "/sub/deeper"});
+    Settle();
+    EXPECT_EQ(Captions(sub), QStringList{"deeper"});
+}
+
+TEST_F(FolderTreeTest, AFolderMadeAndRemovedBeforeTheTreeLooksGetsNoNodeButBothEvents)
+{
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* a = tree.FindPath(Root + QStringLiteral("/a"), false);
+    a->setExpanded(true);
+    const QString a_ = Root + QStringLiteral("/a/");
+    QStringList events;
+    tree.OnFolderCreated = [&](TFolderTree* sender, const QString& path) {
+        if (path.startsWith(Root))
+            events << "created " + path + (sender->FindPath(path, true) ? " (node)" : "");
+    };
+    tree.OnFolderRemoved = [&](TFolderTree*, const QString& path) {
+        if (path.startsWith(Root))
+            events << "removed " + path;
+    };
+    // All three changes wait in the queue before the tree reads any.
+    ASSERT_TRUE(QDir().mkdir(a_ + "keep"));
+    ASSERT_TRUE(QDir().mkdir(a_ + "gone"));
+    ASSERT_TRUE(QDir().rmdir(a_ + "gone"));
+    Settle();
+    EXPECT_EQ(events, (QStringList{"created " + a_ + "keep (node)", "created " + a_ + "gone", "removed " + a_ + "gone"}));
+    EXPECT_EQ(Captions(a), (QStringList{"b", "empty", "keep"}));
+}
+
+TEST_F(FolderTreeTest, ABurstOfChangesIsFollowedInOrderToWhatTheDiskHolds)
+{
+    TFolderTree& tree = Activated();
+    const QString burst = Root + QStringLiteral("/burst");
+    ASSERT_TRUE(QDir().mkdir(burst));
+    TFolderTreeNode* node = tree.FindPath(burst, false);
+    tree.AttachFolders(node);
+    QStringList created, removed;
+    // Other programs work in the shared temporary folder too.
+    tree.OnFolderCreated = [&](TFolderTree*, const QString& path) {
+        if (path.startsWith(burst))
+            created << path;
+    };
+    tree.OnFolderRemoved = [&](TFolderTree*, const QString& path) {
+        if (path.startsWith(burst))
+            removed << path;
+    };
+    // Another process: more than one read of the system's queue and more
+    // than one slice of delivery; every second folder goes again.
+    constexpr int Count = 1500;
+    QStringList made, gone;
+    for (int i = 1000; i < 1000 + Count; ++i)
+        (i % 2 ? gone : made) << burst + "/f" + QString::number(i);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        for (const QString& path : made + gone) // not in name order
+            ::mkdir(QFile::encodeName(path).constData(), 0755);
+        for (const QString& path : gone)
+            ::rmdir(QFile::encodeName(path).constData());
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(writer, &status, WNOHANG) == 0)
+        QTest::qWait(5); // the tree follows while the writer works
+    for (int round = 0; round < 1000 && tree.Watcher()->Pending() > 0; ++round)
+        QTest::qWait(10);
+    // Compared by count and first difference: thousands of paths say nothing.
+    const auto firstDifference = [](const QStringList& got, const QStringList& expected) {
+        for (qsizetype i = 0; i < std::min(got.size(), expected.size()); ++i)
+            if (got[i] != expected[i])
+                return QStringLiteral("at %1: %2 instead of %3").arg(i).arg(got[i], expected[i]);
+        return got.size() == expected.size() ? QString() : QStringLiteral("%1 instead of %2").arg(got.size()).arg(expected.size());
+    };
+    EXPECT_EQ(firstDifference(created, made + gone), QString()) << "every creation reported, in order";
+    EXPECT_EQ(firstDifference(removed, gone), QString());
+    node = tree.FindPath(burst, true);
+    ASSERT_NE(node, nullptr);
+    QStringList inTree;
+    for (int i = 0; i < node->childCount(); ++i)
+        inTree << static_cast<TFolderTreeNode*>(node->child(i))->Data.Path;
+    EXPECT_EQ(firstDifference(inTree, made), QString());
+    for (const QString& path : gone)
+        ASSERT_EQ(tree.FindPath(path, true), nullptr) << path.toStdString();
+}
+
+TEST_F(FolderTreeTest, ABigFolderFindsItsChildrenByPathThroughEveryChange)
+{
+    const QString big = Root + QStringLiteral("/big");
+    for (int i = 0; i < 100; ++i)
+        QDir().mkpath(big + QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')));
+    TFolderTree& tree = Activated();
+    TFolderTreeNode* node = tree.FindPath(big, false);
+    node->setExpanded(true);
+    ASSERT_EQ(node->childCount(), 100);
+    ASSERT_NE(tree.FindPath(big + "/f07", true), nullptr); // the first lookup among many children
+
+    RunProgram("mkdir", {big + "/new"});
+    RunProgram("rmdir", {big + "/f07"});
+    RunProgram("mv", {big + "/f08", big + "/moved"});
+    Settle();
+    tree.FreeChildren(tree.FindPath(big + "/f09", true)); // a child's children go: its siblings stay found
+    struct Case {
+        const char* name;
+        bool found;
+    } cases[] = {{"new", true}, {"f07", false}, {"f08", false}, {"moved", true}, {"f00", true}, {"f09", true}, {"f99", true}};
+    const auto check = [&](const char* when) {
+        for (const Case& c : cases) {
+            const QString path = big + "/" + c.name;
+            TFolderTreeNode* found = tree.FindPath(path, true);
+            EXPECT_EQ(found != nullptr, c.found) << when << " " << c.name;
+            if (found) {
+                EXPECT_EQ(found->Data.Path, path) << when;
+                EXPECT_EQ(found->parent(), node) << when;
+            }
+        }
+    };
+    check("after changes");
+    tree.FreeChildren(node);
+    EXPECT_EQ(tree.FindPath(big + "/f00", true), nullptr);
+    node->setExpanded(false);
+    node->setExpanded(true);
+    check("listed again");
+}
+
 TEST_F(FolderTreeTest, WatchesOnlyListedFoldersAndDropsThemWithTheirNodes)
 {
     TFolderTree& tree = Activated();
