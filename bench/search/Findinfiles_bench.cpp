@@ -5,7 +5,10 @@
 // longest stall of the user-interface thread while rows pour in and the delay
 // between the first match being found and it being shown.
 //
-// Usage: bench-findinfiles [megabytes [files]]   (defaults 150 and 10000)
+// Usage: bench-findinfiles [megabytes [files [sections]]]   (defaults 150,
+// 10000 and all sections; sections is a comma-separated choice of compare,
+// window, latency, rows, ours; "ours" times only our scan of a common word, for
+// profiling)
 // Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
 // generated tree; _usr_include for /usr/include), "FIGURE scan_ui_latency_ms",
 // "FIGURE first_row_latency_ms".
@@ -17,11 +20,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +102,15 @@ void GenerateTree(const std::filesystem::path& root, std::size_t megabytes, std:
 
 struct Timing {
     double seconds = 1e30;
+    double cpuSeconds = 1e30; // user and system time of every thread
     std::size_t lines = 0;
 };
+
+double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs a command with its output in a pipe and counts the lines it prints.
 Timing RunCommand(std::vector<std::string> arguments)
@@ -137,8 +150,10 @@ Timing RunCommand(std::vector<std::string> arguments)
     while ((got = read(readEnd.get(), block, sizeof block)) > 0)
         timing.lines += static_cast<std::size_t>(std::count(block, block + got, '\n'));
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     timing.seconds = SecondsSince(start);
+    timing.cpuSeconds = CpuSeconds(usage);
     return timing;
 }
 
@@ -146,19 +161,26 @@ Timing RunCommand(std::vector<std::string> arguments)
 // once, however many matches they hold (rows of one line share its text).
 Timing RunOurs(const std::string& folder, const std::string& pattern)
 {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const Clock::time_point start = Clock::now();
     TFileScan scan({QString::fromStdString(folder), QString::fromStdString(pattern), true, true, false}, {});
     scan.Start();
     scan.Wait();
     bool finished = false;
-    const std::vector<ResultInfo> rows = scan.TakeRows(finished);
+    const TResultBatches batches = scan.TakeRows(finished);
     Timing timing;
     timing.seconds = SecondsSince(start);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    timing.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
     const ResultInfo* previous = nullptr;
-    for (const ResultInfo& row : rows) {
-        if (!previous || previous->FileName != row.FileName || previous->LineText.constData() != row.LineText.constData())
-            ++timing.lines;
-        previous = &row;
+    for (const std::vector<ResultInfo>& rows : batches) {
+        for (const ResultInfo& row : rows) {
+            if (!previous || previous->FileName() != row.FileName() || previous->LineBytes().data() != row.LineBytes().data())
+                ++timing.lines;
+            previous = &row;
+        }
     }
     return timing;
 }
@@ -172,19 +194,22 @@ double Compare(const char* label, const std::string& folder, const std::vector<s
         Timing ours, ripgrep;
         for (int repeat = 0; repeat < Repeats; ++repeat) {
             const Timing run = RunOurs(folder, pattern);
+            ours.cpuSeconds = std::min(ours.cpuSeconds, run.cpuSeconds);
             if (run.seconds < ours.seconds)
-                ours = run;
+                ours = {run.seconds, ours.cpuSeconds, run.lines};
             const Timing tool =
                 RunCommand({"rg", "-F", "-n", "--no-ignore", "--hidden", "-j2", "-e", pattern, folder});
+            ripgrep.cpuSeconds = std::min(ripgrep.cpuSeconds, tool.cpuSeconds);
             if (tool.seconds < ripgrep.seconds)
-                ripgrep = tool;
+                ripgrep = {tool.seconds, ripgrep.cpuSeconds, tool.lines};
         }
         const Timing grep = RunCommand({"grep", "-rFn", "--binary-files=without-match", "-e", pattern, folder});
         const double ratio = ours.seconds / ripgrep.seconds;
         worst = std::max(worst, ratio);
-        std::printf("%s \"%s\": ours %.3f s, rg %.3f s (ratio %.2f), grep %.3f s; matching lines ours %zu, rg %zu, "
-                    "grep %zu%s\n",
-                    label, pattern.c_str(), ours.seconds, ripgrep.seconds, ratio, grep.seconds, ours.lines,
+        std::printf("%s \"%s\": ours %.3f s, rg %.3f s (ratio %.2f), grep %.3f s; processor time ours %.3f s, rg "
+                    "%.3f s (ratio %.2f), grep %.3f s; matching lines ours %zu, rg %zu, grep %zu%s\n",
+                    label, pattern.c_str(), ours.seconds, ripgrep.seconds, ratio, grep.seconds, ours.cpuSeconds,
+                    ripgrep.cpuSeconds, ours.cpuSeconds / ripgrep.cpuSeconds, grep.cpuSeconds, ours.lines,
                     ripgrep.lines, grep.lines, ours.lines == grep.lines ? "" : "  (counts differ)");
     }
     return worst;
@@ -195,8 +220,30 @@ double Compare(const char* label, const std::string& folder, const std::vector<s
 // start the first row was shown.
 struct WindowRun {
     double longestGapMs = 0;
+    // The longest gap less the time the thread was ready to run but waited
+    // for a processor (other programs, or the scan's own threads, had it):
+    // the gap the window itself causes.
+    double longestOwnGapMs = 0;
     double firstRowMs = -1;
 };
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// How long the calling thread has been ready to run but waiting for a
+// processor, from the kernel's scheduler statistics.
+double RunQueueWaitMs()
+{
+    std::ifstream statistics("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    statistics >> running >> waiting;
+    return static_cast<double>(waiting) / 1e6;
+}
 
 WindowRun RunWindow(const std::string& folder, const std::string& pattern)
 {
@@ -207,10 +254,15 @@ WindowRun RunWindow(const std::string& folder, const std::string& pattern)
     WindowRun run;
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
+    double waitedAtTick = 0;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.longestGapMs = std::max(run.longestGapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+        const double waited = RunQueueWaitMs();
+        run.longestGapMs = std::max(run.longestGapMs, gap);
+        run.longestOwnGapMs = std::max(run.longestOwnGapMs, gap - (waited - waitedAtTick));
+        waitedAtTick = waited;
         sinceTick.restart();
     });
     QObject::connect(form.ListView1->model(), &QAbstractItemModel::rowsInserted, [&] {
@@ -221,13 +273,15 @@ WindowRun RunWindow(const std::string& folder, const std::string& pattern)
     });
     clock.start();
     sinceTick.start();
+    waitedAtTick = RunQueueWaitMs();
     ticker.start();
     form.Scan(QString::fromStdString(folder), QString::fromStdString(pattern), true, 0);
     while (form.Scanning())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    std::printf("window scan of \"%s\": %d rows, longest gap %.1f ms, first row shown at %.1f ms\n", pattern.c_str(),
-                form.ListView1->model()->rowCount(), run.longestGapMs, run.firstRowMs);
+    std::printf("window scan of \"%s\": %d rows, longest gap %.1f ms (%.1f ms less waiting for a processor), first row shown at %.1f ms\n",
+                pattern.c_str(), form.ListView1->model()->rowCount(), run.longestGapMs, run.longestOwnGapMs,
+                run.firstRowMs);
     return run;
 }
 
@@ -253,6 +307,92 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// Rows made here rather than found: `count` matches, ten to a line, lines of
+// 80 characters from files of 1000 lines.
+std::vector<ResultInfo> MakeRows(std::size_t count)
+{
+    std::vector<ResultInfo> rows(count);
+    std::shared_ptr<TResultLines> lines;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t line = index / 10;
+        if (line % 1000 == 0 && index % 10 == 0) {
+            lines = std::make_shared<TResultLines>();
+            lines->FileName = QStringLiteral("/home/user/src/project/module%1/file%2.cpp").arg(line / 100000).arg(line / 1000);
+        }
+        if (index % 10 == 0)
+            lines->Bytes += std::string(79, 'x') + std::to_string(line % 10);
+        ResultInfo& row = rows[index];
+        row.Lines = lines;
+        row.LineOffset = (line % 1000) * 80;
+        row.LineLength = 80;
+        row.Position = static_cast<qint64>(line % 1000) * 82 + static_cast<qint64>(index % 10) * 8;
+        row.MatchStart = static_cast<int>(index % 10) * 8 + 1;
+        row.MatchEnd = row.MatchStart + 1;
+    }
+    return rows;
+}
+
+// Scrolls the list a page at a time from the top, from the middle and from
+// near the end, drawing each page; the median and the slowest page.
+void ScrollPages(TFileSearchResultsForm& form, const char* label)
+{
+    QScrollBar* bar = form.ListView1->verticalScrollBar();
+    std::vector<double> pages;
+    for (const double start : {0.0, 0.5, 0.99}) {
+        bar->setValue(static_cast<int>(bar->maximum() * start));
+        form.ListView1->viewport()->repaint();
+        for (int page = 0; page < 50; ++page) {
+            const double before = ThreadCpuMs();
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            form.ListView1->viewport()->repaint();
+            pages.push_back(ThreadCpuMs() - before);
+        }
+    }
+    const double slowest = *std::max_element(pages.begin(), pages.end());
+    std::printf("%s: %d rows, a page drawn in %.2f ms median, %.2f ms at most (processor time)\n", label,
+                form.ListView1->model()->rowCount(), Median(pages), slowest);
+}
+
+// A million rows put straight into the window's list, as fast as it takes
+// them, then scrolled: what the list costs, without the scan.
+void FeedMillionRows()
+{
+    const double memoryBefore = ResidentMegabytes();
+    std::vector<ResultInfo> rows = MakeRows(1000000);
+    const double memoryRows = ResidentMegabytes();
+    TFileSearchResultsForm form(nullptr);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    auto* model = static_cast<TFileSearchResultsModel*>(form.ListView1->model());
+    constexpr std::size_t Slice = 2048;
+    std::vector<double> slices;
+    const double start = ThreadCpuMs();
+    for (std::size_t first = 0; first < rows.size(); first += Slice) {
+        const double before = ThreadCpuMs();
+        model->Append(std::span(rows).subspan(first, std::min(Slice, rows.size() - first)));
+        slices.push_back(ThreadCpuMs() - before);
+    }
+    QApplication::processEvents();
+    const double total = ThreadCpuMs() - start;
+    rows = {};
+    std::printf("fed 1000000 rows in slices of %zu: %.0f ms in all, a slice %.2f ms first, %.2f ms last, %.2f ms at "
+                "most; memory %.0f MB for the rows made, %.0f MB with the list holding them\n",
+                Slice, total, slices.front(), slices.back(), *std::max_element(slices.begin(), slices.end()),
+                memoryRows - memoryBefore, ResidentMegabytes() - memoryBefore);
+    ScrollPages(form, "scrolling the fed rows");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -265,22 +405,43 @@ int main(int argc, char** argv)
         const TemporaryFolder root("findinfiles");
         Clock::time_point start = Clock::now();
         GenerateTree(root.Path(), megabytes, files);
+        ::sync(); // no writing back of the new files while anything is timed
         std::printf("generated %zu MB in %zu files in %.1f s; %u cores\n", megabytes, files, SecondsSince(start),
                     std::thread::hardware_concurrency());
         const std::string tree = root.Path().string();
+        const std::string sections = argc > 3 ? argv[3] : "compare,window,latency";
+        const auto wanted = [&](const char* section) { return sections.find(section) != std::string::npos; };
 
+        if (wanted("compare")) {
         const double generated = Compare("tree", tree, {"frobnicate", "return"});
         std::printf("FIGURE find_in_files_ratio_vs_ripgrep %.3f\n", generated);
         if (std::filesystem::is_directory("/usr/include")) {
             const double system = Compare("/usr/include", "/usr/include", {"EINVAL", "return"});
             std::printf("FIGURE find_in_files_ratio_vs_ripgrep_usr_include %.3f\n", system);
         }
-
+        }
+        if (wanted("ours")) {
+            for (int repeat = 0; repeat < Repeats; ++repeat) {
+                const Timing run = RunOurs(tree, "return");
+                std::printf("ours \"return\": %.3f s (processor %.3f s), %zu matching lines\n", run.seconds,
+                            run.cpuSeconds, run.lines);
+            }
+        }
+        if (wanted("rows"))
+            FeedMillionRows();
+        if (wanted("window")) {
         double longestGap = 0;
-        for (const char* pattern : {"return", "index"})
-            longestGap = std::max(longestGap, RunWindow(tree, pattern).longestGapMs);
+        double longestOwnGap = 0;
+        RunWindow(tree, "frobnicate"); // loads the fonts, as a running program has
+        for (const char* pattern : {"return", "index"}) {
+            const WindowRun run = RunWindow(tree, pattern);
+            longestGap = std::max(longestGap, run.longestGapMs);
+            longestOwnGap = std::max(longestOwnGap, run.longestOwnGapMs);
+        }
         std::printf("FIGURE scan_ui_latency_ms %.1f\n", longestGap);
-
+        std::printf("FIGURE scan_ui_latency_own_ms %.1f\n", longestOwnGap);
+        }
+        if (wanted("latency")) {
         std::vector<double> latencies;
         for (int repeat = 0; repeat < Repeats; ++repeat) {
             const double ready = FirstRowsReadyMs(tree, "frobnicate");
@@ -288,6 +449,7 @@ int main(int argc, char** argv)
             latencies.push_back(std::max(0.0, shown - ready));
         }
         std::printf("FIGURE first_row_latency_ms %.1f\n", Median(latencies));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-findinfiles: %s\n", error.what());
         return 1;

@@ -9,12 +9,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,9 +28,18 @@ constexpr std::size_t ExecutableMinimumSize = 64;
 constexpr std::size_t MaxQueuedJobs = 4096;
 constexpr std::uint64_t MaxFilesAhead = 4096;
 
+// The sum of the 16 byte lanes of a counter.
+std::size_t LaneSum(__m128i counter)
+{
+    const __m128i sums = _mm_sad_epu8(counter, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
 // The line ends of one byte (a lone LF or a lone CR) in [data, data + size),
 // where no CR LF is cut by either edge. Each of them counts 2 in a character
-// index, one more than its bytes.
+// index, one more than its bytes. Counted in byte lanes, emptied before they
+// can overflow (a comparison gives -1 per hit, so subtracting it adds 1).
 qint64 CountOneByteLineEnds(const char* data, std::size_t size)
 {
     std::size_t lineFeeds = 0;
@@ -38,15 +48,21 @@ qint64 CountOneByteLineEnds(const char* data, std::size_t size)
     std::size_t index = 0;
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
-    for (; index + 17 <= size; index += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + 1));
-        const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
-        const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturn)));
-        const auto lfNext = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lineFeed)));
-        lineFeeds += static_cast<std::size_t>(std::popcount(lf));
-        returns += static_cast<std::size_t>(std::popcount(cr));
-        pairs += static_cast<std::size_t>(std::popcount(cr & lfNext));
+    while (index + 17 <= size) {
+        __m128i lf = _mm_setzero_si128();
+        __m128i cr = _mm_setzero_si128();
+        __m128i crLf = _mm_setzero_si128();
+        for (int round = 0; round < 255 && index + 17 <= size; ++round, index += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + 1));
+            const __m128i isReturn = _mm_cmpeq_epi8(bytes, carriageReturn);
+            lf = _mm_sub_epi8(lf, _mm_cmpeq_epi8(bytes, lineFeed));
+            cr = _mm_sub_epi8(cr, isReturn);
+            crLf = _mm_sub_epi8(crLf, _mm_and_si128(isReturn, _mm_cmpeq_epi8(next, lineFeed)));
+        }
+        lineFeeds += LaneSum(lf);
+        returns += LaneSum(cr);
+        pairs += LaneSum(crLf);
     }
     for (; index < size; ++index) {
         if (data[index] == '\n') {
@@ -58,6 +74,17 @@ qint64 CountOneByteLineEnds(const char* data, std::size_t size)
         }
     }
     return static_cast<qint64>(lineFeeds + returns - 2 * pairs);
+}
+
+// The scan's threads give way to the program's other threads (above all the
+// one that draws the windows) whenever both want a core: a scan keeps every
+// core busy, and the window must still answer at once. Only the calling
+// thread is lowered; on an otherwise idle machine the scan is as fast.
+void LowerThreadPriority()
+{
+    constexpr int BackgroundNiceness = 10;
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(current + BackgroundNiceness, 19));
 }
 
 bool IsLineEnd(char byte)
@@ -111,6 +138,22 @@ bool LooksBinary(const char* data, std::size_t size)
     if (size < ExecutableMinimumSize)
         return false;
     return (data[0] == 'M' && data[1] == 'Z') || std::memchr(data, 0, size) != nullptr;
+}
+
+// --- ResultInfo ------------------------------------------------------------
+
+QByteArrayView ResultInfo::LineBytes() const
+{
+    if (!Lines)
+        return {};
+    return QByteArrayView(Lines->Bytes.data() + LineOffset, static_cast<qsizetype>(LineLength));
+}
+
+QString ResultInfo::LineText() const
+{
+    if (!Lines)
+        return {};
+    return Lines->Utf8 ? QString::fromUtf8(LineBytes()) : QString::fromLatin1(LineBytes());
 }
 
 // --- TFileSearcher ---------------------------------------------------------
@@ -226,26 +269,34 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& coun
         engine = &*FLatin1Engine;
     }
 
+    // The lines of this piece's matches, made at the first one.
+    std::shared_ptr<TResultLines> lines;
     bool haveLine = false;
     std::size_t lineStart = 0;
-    QString lineText;
+    std::size_t lineOffset = 0;
+    std::size_t lineLength = 0;
     std::size_t columnBytes = 0; // bytes of the line before the last match
     int columnUnits = 0;         // the same, as UTF-16 code units
     engine->FindAll(data, size, [&](const TSynSearchMatch& match) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
         decide();
-        if (counts.FileName.isEmpty())
-            counts.FileName = QFile::decodeName(QByteArray::fromStdString(*counts.Path));
+        if (!lines) {
+            if (counts.FileName.isEmpty())
+                counts.FileName = QFile::decodeName(QByteArray::fromStdString(*counts.Path));
+            lines = std::make_shared<TResultLines>();
+            lines->FileName = counts.FileName;
+            lines->Utf8 = counts.Utf8;
+        }
         if (!haveLine || match.lineStart != lineStart) {
             haveLine = true;
             lineStart = match.lineStart;
             counts.OneByteEnds += CountOneByteLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo);
             counts.CountedTo = lineStart;
             const char* lineEnd = std::find_if(data + match.offset + match.length, data + size, IsLineEnd);
-            const auto lineLength = static_cast<qsizetype>(lineEnd - (data + lineStart));
-            lineText = counts.Utf8 ? QString::fromUtf8(data + lineStart, lineLength)
-                                   : QString::fromLatin1(data + lineStart, lineLength);
+            lineLength = static_cast<std::size_t>(lineEnd - (data + lineStart));
+            lineOffset = lines->Bytes.size();
+            lines->Bytes.append(data + lineStart, lineLength);
             columnBytes = 0;
             columnUnits = 0;
         }
@@ -253,11 +304,12 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& coun
         columnUnits += CodeUnits(data + lineStart + columnBytes, column - columnBytes, counts.Utf8);
         columnBytes = column;
         ResultInfo& row = rows.emplace_back();
-        row.FileName = counts.FileName;
         row.Position = counts.Base + static_cast<qint64>(match.offset) + counts.OneByteEnds;
-        row.LineText = lineText;
         row.MatchStart = columnUnits + 1;
         row.MatchEnd = row.MatchStart + CodeUnits(data + match.offset, match.length, counts.Utf8);
+        row.Lines = lines;
+        row.LineOffset = lineOffset;
+        row.LineLength = lineLength;
         return true;
     });
 }
@@ -309,7 +361,7 @@ void TFileScan::Wait()
             thread.join();
 }
 
-std::vector<ResultInfo> TFileScan::TakeRows(bool& finished)
+TResultBatches TFileScan::TakeRows(bool& finished)
 {
     const std::lock_guard lock(FLock);
     FNotified = false;
@@ -317,9 +369,21 @@ std::vector<ResultInfo> TFileScan::TakeRows(bool& finished)
     return std::exchange(FReady, {});
 }
 
+bool TFileScan::TryTakeRows(TResultBatches& rows, bool& finished)
+{
+    const std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    FNotified = false;
+    finished = FFinished;
+    rows = std::exchange(FReady, {});
+    return true;
+}
+
 // Runs on the walking thread.
 void TFileScan::Walk()
 {
+    LowerThreadPriority();
     WalkFolder(QFile::encodeName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString());
     {
         const std::lock_guard lock(FLock);
@@ -379,6 +443,7 @@ bool TFileScan::Enqueue(std::string path)
 // Runs on each worker thread.
 void TFileScan::Work()
 {
+    LowerThreadPriority();
     TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord);
     std::vector<ResultInfo> rows;
     for (;;) {
@@ -418,17 +483,34 @@ void TFileScan::Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, b
             FWaiting[sequence].Rows = std::move(rows);
         return;
     }
-    std::move(rows.begin(), rows.end(), std::back_inserter(FReady));
-    rows.clear();
+    PushReadyLocked(rows);
     if (last) {
         ++FNextSequence;
         for (auto next = FWaiting.begin(); next != FWaiting.end() && next->first == FNextSequence;
              next = FWaiting.erase(next), ++FNextSequence)
-            std::move(next->second.Rows.begin(), next->second.Rows.end(), std::back_inserter(FReady));
+            PushReadyLocked(next->second.Rows);
         FOrderAdvanced.notify_all();
     }
     if (!FReady.empty())
         NotifyLocked();
+}
+
+// Many rows go out as the vector that holds them; a few are moved into a
+// shared batch, so that the worker keeps its vector's memory for the next
+// file instead of growing a new one for every file.
+void TFileScan::PushReadyLocked(std::vector<ResultInfo>& rows)
+{
+    constexpr std::size_t BatchRows = 4096;
+    if (rows.size() >= BatchRows / 2) {
+        FReady.push_back(std::move(rows));
+    } else if (!rows.empty()) {
+        if (FReady.empty() || FReady.back().size() + rows.size() > FReady.back().capacity()) {
+            FReady.emplace_back();
+            FReady.back().reserve(BatchRows);
+        }
+        std::move(rows.begin(), rows.end(), std::back_inserter(FReady.back()));
+    }
+    rows.clear();
 }
 
 void TFileScan::NotifyLocked()

@@ -11,28 +11,49 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+// The matched lines of one piece of a file, as the file's bytes, and the
+// file's name: every row of the piece shares them, so a row costs no copy of
+// either, and a line is decoded only when its row is shown.
+struct TResultLines {
+    QString FileName;
+    bool Utf8 = true; // otherwise one character per byte
+    std::string Bytes;
+};
+
 // One row of the find-in-files results: a match, or the marker that the
 // search was cancelled.
 struct ResultInfo {
     bool Cancelled = false;
-    // Folder with its trailing "/", the subfolder names, the file name.
-    QString FileName;
     // Character index of the match's first byte: every line counts its bytes
     // plus 2 for its line end, whatever line end the file has.
     qint64 Position = 0;
-    // The whole line that holds the match; rows of one line share the text.
-    QString LineText;
-    // 1-based columns of LineText: the first matched character and the one
+    // 1-based columns of LineText(): the first matched character and the one
     // just after the match.
     int MatchStart = 0;
     int MatchEnd = 0;
+    // Where the line that holds the match lies in Lines->Bytes; rows of one
+    // line share it.
+    std::shared_ptr<const TResultLines> Lines;
+    std::size_t LineOffset = 0;
+    std::size_t LineLength = 0;
+
+    // Folder with its trailing "/", the subfolder names, the file name.
+    QString FileName() const { return Lines ? Lines->FileName : QString(); }
+    // The whole line that holds the match.
+    QString LineText() const;
+    QByteArrayView LineBytes() const;
 };
+
+// Rows in their order, as the workers handed them over: taking them costs no
+// copy of a row.
+using TResultBatches = std::vector<std::vector<ResultInfo>>;
 
 // What to look for and where.
 struct TScanRequest {
@@ -78,7 +99,11 @@ public:
     void Cancel();
     // The rows ready so far, in order, removed from the scan; `finished` is
     // set when no more will come.
-    std::vector<ResultInfo> TakeRows(bool& finished);
+    TResultBatches TakeRows(bool& finished);
+    // The same without waiting: false, and nothing taken, while a scan
+    // thread holds the rows. The window's thread must not wait for a thread
+    // of lower priority that another program keeps off the processor.
+    bool TryTakeRows(TResultBatches& rows, bool& finished);
     // True when Cancel came before the scan had found everything.
     bool WasCancelled() const;
     // Waits for the end of the scan (tests and benchmarks).
@@ -100,6 +125,7 @@ private:
     // Hands `rows` of file `sequence` out when that file is next in order (or
     // keeps them until it is); `last` marks the file's last rows.
     void Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, bool last);
+    void PushReadyLocked(std::vector<ResultInfo>& rows);
     void NotifyLocked();
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
 
@@ -117,7 +143,7 @@ private:
     bool FWalkDone = false;
     std::uint64_t FNextSequence = 0;         // the next file whose rows go out
     std::map<std::uint64_t, Done> FWaiting;  // finished files behind FNextSequence
-    std::vector<ResultInfo> FReady;
+    TResultBatches FReady;
     bool FNotified = false;
     bool FFinished = false;
     bool FWasCancelled = false;

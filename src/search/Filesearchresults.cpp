@@ -6,13 +6,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTreeView>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFileSearchResultsForm* FileSearchResultsForm = nullptr;
@@ -22,6 +24,11 @@ namespace {
 enum TResultColumn : int { rcPath = 0, rcText = 1, rcCount = 2 };
 
 const QString CancelledCaption = QStringLiteral("** Search Cancelled **");
+
+// Rows put into the list per step, and the time the steps of one turn of the
+// event loop may take together: rows arriving faster wait for the next turn.
+constexpr std::size_t AppendSliceRows = 2048;
+constexpr qint64 AppendBudgetNs = 6'000'000;
 
 // Draws the Text column: the line with the matched part in bold.
 class TMatchTextDelegate : public QStyledItemDelegate {
@@ -46,11 +53,12 @@ public:
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &background, widget);
         painter->setClipRect(rect);
+        const QString line = row.LineText();
         const int before = row.MatchStart - 1;
         const int matched = row.MatchEnd - row.MatchStart;
-        DrawTextPiece(painter, rect, option.font, row.LineText.left(before), false);
-        DrawTextPiece(painter, rect, option.font, row.LineText.mid(before, matched), true);
-        DrawTextPiece(painter, rect, option.font, row.LineText.mid(before + matched), false);
+        DrawTextPiece(painter, rect, option.font, line.left(before), false);
+        DrawTextPiece(painter, rect, option.font, line.mid(before, matched), true);
+        DrawTextPiece(painter, rect, option.font, line.mid(before + matched), false);
         painter->restore();
     }
 
@@ -89,8 +97,8 @@ QVariant TFileSearchResultsModel::data(const QModelIndex& index, int role) const
     const ResultInfo& row = FResults[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (index.column() == rcPath)
-            return row.Cancelled ? CancelledCaption : QStringLiteral("%1 (%2):").arg(row.FileName).arg(row.Position);
-        return row.LineText;
+            return row.Cancelled ? CancelledCaption : QStringLiteral("%1 (%2):").arg(row.FileName()).arg(row.Position);
+        return row.LineText();
     }
     if (role == Qt::FontRole && row.Cancelled) {
         QFont font;
@@ -107,16 +115,13 @@ QVariant TFileSearchResultsModel::headerData(int section, Qt::Orientation orient
     return section == rcPath ? QStringLiteral("Path") : QStringLiteral("Text");
 }
 
-void TFileSearchResultsModel::Append(std::vector<ResultInfo>&& rows)
+void TFileSearchResultsModel::Append(std::span<ResultInfo> rows)
 {
     if (rows.empty())
         return;
     const int first = static_cast<int>(FResults.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    if (FResults.empty())
-        FResults = std::move(rows);
-    else
-        std::move(rows.begin(), rows.end(), std::back_inserter(FResults));
+    FResults.insert(FResults.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 
@@ -142,21 +147,31 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
     layout->setSpacing(0);
 
     FModel = new TFileSearchResultsModel(this);
-    ListView1 = new QTreeView(client);
+    // A table, not a tree: a tree view keeps an item of its own per row and
+    // lays them all out again whenever rows are added; a table with rows of
+    // one fixed height only formats the rows it draws.
+    ListView1 = new QTableView(client);
     NameControl(ListView1, "ListView1", QStringLiteral("Search results"));
     ListView1->setModel(FModel);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true); // rows are measured once, not one by one
+    ListView1->setShowGrid(false);
+    ListView1->setWordWrap(false);
+    ListView1->setTabKeyNavigation(false);
+    ListView1->setCornerButtonEnabled(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setItemDelegateForColumn(rcText, new TMatchTextDelegate(ListView1));
-    ListView1->header()->setSectionsClickable(false);
-    ListView1->header()->setStretchLastSection(true);
+    ListView1->horizontalHeader()->setSectionsClickable(false);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListView1->horizontalHeader()->setStretchLastSection(true);
     ListView1->setColumnWidth(rcPath, 100);
     ListView1->setColumnWidth(rcText, 350);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QTreeView::activated, this, &TFileSearchResultsForm::ListView1DblClick);
+    connect(ListView1, &QTableView::activated, this, &TFileSearchResultsForm::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, &TFileSearchResultsForm::ListView1ContextPopup);
     layout->addWidget(ListView1, 1);
 
@@ -171,6 +186,15 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
     ClearResults1 = PopupMenu1->addAction(QStringLiteral("&Clear Results"));
     ClearResults1->setObjectName(QStringLiteral("ClearResults1"));
     connect(ClearResults1, &QAction::triggered, this, &TFileSearchResultsForm::ClearResults);
+
+    FAppendTimer = new QTimer(this);
+    FAppendTimer->setSingleShot(true);
+    FAppendTimer->setInterval(0);
+    connect(FAppendTimer, &QTimer::timeout, this, &TFileSearchResultsForm::AppendPending);
+    FTakeRetryTimer = new QTimer(this);
+    FTakeRetryTimer->setSingleShot(true);
+    FTakeRetryTimer->setInterval(1);
+    connect(FTakeRetryTimer, &QTimer::timeout, this, &TFileSearchResultsForm::TakeRows);
 
     resize(612, 184);
     FileSearchResultsForm = this;
@@ -213,24 +237,70 @@ void TFileSearchResultsForm::TakeRows()
     if (!FScan)
         return;
     bool finished = false;
-    std::vector<ResultInfo> rows = FScan->TakeRows(finished);
-    FMatchCount += static_cast<int>(rows.size());
-    if (!rows.empty()) {
-        FModel->Append(std::move(rows));
-        WidenPathColumn();
+    TResultBatches batches;
+    if (!FScan->TryTakeRows(batches, finished)) {
+        FTakeRetryTimer->start(); // a scan thread has them: try again soon
+        return;
     }
-    if (finished)
+    for (std::vector<ResultInfo>& batch : batches)
+        FPending.push_back(std::move(batch));
+    FScanDone = FScanDone || finished;
+    if (!FAppendTimer->isActive())
+        FAppendTimer->start();
+}
+
+// Puts pending rows into the list for as long as the budget of one turn
+// allows, then lets the event loop run before going on. A timer, not a posted
+// call, brings it back: posted calls can run one after the other before the
+// loop looks at input and timers again.
+void TFileSearchResultsForm::AppendPending()
+{
+    if (!FScan)
+        return;
+    if (FCloseRequested)
+        FPending.clear(); // nobody will see them
+    QElapsedTimer clock;
+    clock.start();
+    const int before = FModel->rowCount();
+    while (!FPending.empty() && clock.nsecsElapsed() < AppendBudgetNs) {
+        std::vector<ResultInfo>& batch = FPending.front();
+        const std::size_t count = std::min(AppendSliceRows, batch.size() - FPendingTaken);
+        FModel->Append(std::span(batch).subspan(FPendingTaken, count));
+        FMatchCount += static_cast<int>(count);
+        FPendingTaken += count;
+        if (FPendingTaken == batch.size()) {
+            FPending.pop_front();
+            FPendingTaken = 0;
+        }
+    }
+    if (FModel->rowCount() > before)
+        WidenPathColumn();
+    if (!FPending.empty()) {
+        FAppendTimer->start();
+        return;
+    }
+    if (FScanDone)
         FinishScan(FScan->WasCancelled());
 }
 
-// The Path column grows to show the rows on screen (the view measures only
-// those), and never shrinks while the rows come in.
+// The Path column grows to show the rows on screen, and never shrinks while
+// the rows come in. Only those rows are measured: asking the view would
+// measure every row while the window is hidden.
 void TFileSearchResultsForm::WidenPathColumn()
 {
-    const int before = std::max(ListView1->columnWidth(rcPath), 100);
-    ListView1->resizeColumnToContents(rcPath);
-    if (ListView1->columnWidth(rcPath) < before)
-        ListView1->setColumnWidth(rcPath, before);
+    if (!ListView1->isVisible())
+        return;
+    const int first = ListView1->rowAt(0);
+    if (first < 0)
+        return;
+    int last = ListView1->rowAt(ListView1->viewport()->height() - 1);
+    if (last < 0)
+        last = FModel->rowCount() - 1;
+    int widest = std::max(ListView1->columnWidth(rcPath), 100);
+    for (int row = first; row <= last; ++row)
+        widest = std::max(widest, ListView1->sizeHintForIndex(FModel->index(row, rcPath)).width());
+    if (widest > ListView1->columnWidth(rcPath))
+        ListView1->setColumnWidth(rcPath, widest);
 }
 
 void TFileSearchResultsForm::FinishScan(bool cancelled)
@@ -255,13 +325,18 @@ void TFileSearchResultsForm::StopScan()
     qApp->removeEventFilter(this);
     ListView1->unsetCursor();
     FScan.reset();
+    FAppendTimer->stop();
+    FTakeRetryTimer->stop();
+    FPending.clear();
+    FPendingTaken = 0;
+    FScanDone = false;
 }
 
 void TFileSearchResultsForm::AddCancelledRow()
 {
-    std::vector<ResultInfo> row(1);
-    row[0].Cancelled = true;
-    FModel->Append(std::move(row));
+    ResultInfo row;
+    row.Cancelled = true;
+    FModel->Append(std::span(&row, 1));
 }
 
 void TFileSearchResultsForm::ClearResults()
@@ -285,7 +360,7 @@ void TFileSearchResultsForm::ListView1DblClick(const QModelIndex& index)
     if (row.Cancelled || !OnOpenFile)
         return;
     // Copies: opening the file may let events run that change the rows.
-    const QString fileName = row.FileName;
+    const QString fileName = row.FileName();
     const qint64 position = row.Position;
     OnOpenFile(fileName, position);
 }

@@ -5,14 +5,17 @@
 #include <QAbstractTableModel>
 #include <QDockWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
-class QTreeView;
+class QTableView;
+class QTimer;
 
 // The rows of the results list, formatted only when the view asks for one.
 class TFileSearchResultsModel : public QAbstractTableModel {
@@ -25,12 +28,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void Append(std::vector<ResultInfo>&& rows);
+    // Moves the rows in at the end.
+    void Append(std::span<ResultInfo> rows);
     void Clear();
-    const std::vector<ResultInfo>& Results() const { return FResults; }
+    const std::deque<ResultInfo>& Results() const { return FResults; }
 
 private:
-    std::vector<ResultInfo> FResults;
+    // A deque: growing never moves the rows already held.
+    std::deque<ResultInfo> FResults;
 };
 
 // The "Search Results" window: one row per match of a find in files, the
@@ -54,11 +59,11 @@ public:
     bool Scanning() const { return FScan != nullptr; }
     void CancelScan();
     void ClearResults();
-    const std::vector<ResultInfo>& Results() const { return FModel->Results(); }
+    const std::deque<ResultInfo>& Results() const { return FModel->Results(); }
     // The number of match rows (the cancellation row not counted).
     int MatchCount() const { return FMatchCount; }
 
-    QTreeView* ListView1 = nullptr;
+    QTableView* ListView1 = nullptr;
     QLabel* StatusBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* ClearResults1 = nullptr;
@@ -75,6 +80,7 @@ protected:
 
 private:
     void TakeRows();
+    void AppendPending();
     void WidenPathColumn();
     void FinishScan(bool cancelled);
     void StopScan();
@@ -85,6 +91,13 @@ private:
 
     TFileSearchResultsModel* FModel = nullptr;
     std::unique_ptr<TFileScan> FScan;
+    // Rows taken from the scan, not yet in the list: they go in a few
+    // milliseconds' worth at a time, so that a burst never stalls the window.
+    std::deque<std::vector<ResultInfo>> FPending;
+    std::size_t FPendingTaken = 0; // rows of FPending.front() already in
+    QTimer* FAppendTimer = nullptr;
+    QTimer* FTakeRetryTimer = nullptr;
+    bool FScanDone = false;
     int FMatchCount = 0;
     bool FCloseRequested = false;
 };

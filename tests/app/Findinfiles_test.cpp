@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 
 namespace {
@@ -82,9 +82,9 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     EXPECT_TRUE(FileSearchResultsForm->isVisible());
     WaitForScan();
     ASSERT_EQ(FileSearchResultsForm->Results().size(), 1U);
-    EXPECT_EQ(FileSearchResultsForm->Results()[0].FileName, Folder.filePath("tree/a.txt"));
+    EXPECT_EQ(FileSearchResultsForm->Results()[0].FileName(), Folder.filePath("tree/a.txt"));
 
-    QTreeView* list = FileSearchResultsForm->ListView1;
+    QTableView* list = FileSearchResultsForm->ListView1;
     const QRect rect = list->visualRect(list->model()->index(0, 0));
     // As the window system delivers it: a click, then the double-click.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());

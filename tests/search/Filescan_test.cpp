@@ -20,6 +20,14 @@
 
 namespace {
 
+std::vector<ResultInfo> Flatten(TResultBatches batches)
+{
+    std::vector<ResultInfo> rows;
+    for (std::vector<ResultInfo>& batch : batches)
+        rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    return rows;
+}
+
 class FileScanTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
@@ -43,7 +51,7 @@ protected:
         scan.Start();
         scan.Wait();
         bool finished = false;
-        std::vector<ResultInfo> rows = scan.TakeRows(finished);
+        std::vector<ResultInfo> rows = Flatten(scan.TakeRows(finished));
         EXPECT_TRUE(finished);
         EXPECT_FALSE(scan.WasCancelled());
         return rows;
@@ -70,8 +78,8 @@ std::string Render(const std::vector<ResultInfo>& rows, const QString& root)
             text << "cancelled\n";
             continue;
         }
-        text << QString(row.FileName).remove(0, root.size()).toStdString() << " (" << row.Position << ") ["
-             << row.MatchStart << ',' << row.MatchEnd << ") " << row.LineText.toStdString() << '\n';
+        text << row.FileName().remove(0, root.size()).toStdString() << " (" << row.Position << ") ["
+             << row.MatchStart << ',' << row.MatchEnd << ") " << row.LineText().toStdString() << '\n';
     }
     return text.str();
 }
@@ -126,7 +134,7 @@ TEST_F(FileScanTest, PositionCountsTwoForEveryLineEnd)
         const std::vector<ResultInfo> rows = SearchOne(Write("lines.txt", test.bytes), "xyz");
         ASSERT_EQ(rows.size(), 1U) << test.what;
         EXPECT_EQ(rows[0].Position, test.position) << test.what;
-        EXPECT_EQ(rows[0].LineText, QString::fromLatin1(second)) << test.what;
+        EXPECT_EQ(rows[0].LineText(), QString::fromLatin1(second)) << test.what;
         EXPECT_EQ(rows[0].MatchStart, 5) << test.what;
         EXPECT_EQ(rows[0].MatchEnd, 8) << test.what;
     }
@@ -207,7 +215,7 @@ TEST_F(FileScanTest, RowsComeInDepthFirstOrderWhateverTheWorkers)
     for (const int workers : {1, 2, 5}) {
         std::string actual;
         for (const ResultInfo& row : Scan("needle", true, workers))
-            actual += row.FileName.toStdString() + "\n";
+            actual += row.FileName().toStdString() + "\n";
         EXPECT_EQ(actual, expected) << workers << " workers";
     }
 }
@@ -223,7 +231,7 @@ TEST_F(FileScanTest, SubfoldersOnlyOnRequestAndLinkedFoldersNever)
     std::vector<ResultInfo> all = Scan("needle", true);
     std::vector<std::string> names;
     for (const ResultInfo& row : all)
-        names.push_back(QString(row.FileName).remove(0, Root().size()).toStdString());
+        names.push_back(row.FileName().remove(0, Root().size()).toStdString());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/b.txt", "sub/linked.txt"}));
 }
@@ -277,7 +285,7 @@ TEST_F(FileScanTest, LargeFilesReadInPiecesGiveTheSamePositions)
     for (const ResultInfo& row : rows)
         positions.push_back(row.Position);
     EXPECT_EQ(positions, expected);
-    EXPECT_EQ(rows.back().LineText, "key");
+    EXPECT_EQ(rows.back().LineText(), "key");
     EXPECT_EQ(rows[rows.size() - 2].MatchStart, int(TFileSearcher::PieceSize + 101));
 }
 
@@ -303,7 +311,7 @@ TEST_F(FileScanTest, CancelInTheMiddleOfALargeFileKeepsTheRowsHandedOut)
     scan.Cancel();
     scan.Wait();
     bool finished = false;
-    const std::vector<ResultInfo> rows = scan.TakeRows(finished);
+    const std::vector<ResultInfo> rows = Flatten(scan.TakeRows(finished));
     EXPECT_TRUE(finished);
     EXPECT_TRUE(scan.WasCancelled());
     EXPECT_FALSE(rows.empty());

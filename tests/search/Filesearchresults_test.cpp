@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +86,26 @@ TEST_F(ResultsWindowTest, RowsShowTheFileThePositionAndTheLine)
     EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0");
     EXPECT_EQ(Finished, (std::vector<bool>{true, true, false}));
     EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(ResultsWindowTest, ABurstOfRowsGoesInWholeAndInOrderBeforeTheScanEnds)
+{
+    // Far more rows than the list takes in one turn of the event loop: the
+    // scan only counts as ended once every row is in.
+    QByteArray text;
+    for (int line = 0; line < 30000; ++line)
+        text += "needle " + QByteArray::number(line) + '\n';
+    Write("many.txt", text);
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    ASSERT_EQ(Form->ListView1->model()->rowCount(), 30000);
+    EXPECT_EQ(Form->MatchCount(), 30000);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 30000");
+    EXPECT_EQ(Finished, std::vector<bool>{true});
+    for (const int row : {0, 1, 12345, 29999})
+        EXPECT_EQ(Cell(row, 1), QString("needle %1").arg(row)) << row;
+    // Each LF before the match counts one more than its byte.
+    EXPECT_EQ(Form->Results()[29999].Position, qint64(text.lastIndexOf("needle")) + 29999);
 }
 
 TEST_F(ResultsWindowTest, EscapeInAnyWindowCancelsAndLeavesABoldRow)
