@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr int FileCount = 100000;
+// A smaller count may be given on the command line to look at one phase.
+int FileCount = 100000;
 
 void MakeFiles(const std::string& folder)
 {
@@ -63,10 +65,18 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc > 1)
+        FileCount = std::max(1, std::atoi(argv[1]));
+    const auto phaseStart = Clock::now();
+    const auto phase = [&](const char* name) { std::fprintf(stderr, "phase %s at %.2f s\n", name, SecondsSince(phaseStart)); };
     TemporaryFolder folder("filelist");
     const std::string files = (folder.Path() / "files").string();
     std::filesystem::create_directory(files);
+    // Unsaved text of an earlier session of the user would ask to be
+    // restored and stop the run: this run keeps its own.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString((folder.Path() / "state").string())));
     MakeFiles(files);
+    phase("files made");
 
     TMainForm frame(QString::fromStdString((folder.Path() / "lectorn.ini").string()));
     frame.show();
@@ -75,6 +85,7 @@ int main(int argc, char** argv)
 
     frame.FillFileList(listed); // warm the folder's entries in the kernel's cache
     frame.FillFileList(QString());
+    phase("first listing");
     const long before = ResidentKilobytes();
     const double ours = Best(5, [&] {
         frame.FillFileList(QString());
@@ -84,6 +95,7 @@ int main(int argc, char** argv)
         return SecondsSince(start);
     });
     const long after = ResidentKilobytes();
+    phase("listings");
     const std::string command = "ls -f '" + files + "' | sort -f > /dev/null";
     const double peer = Best(5, [&] {
         const auto start = Clock::now();
@@ -107,6 +119,7 @@ int main(int argc, char** argv)
         frame.FilesListView->viewport()->repaint();
     }
     const double scroll = SecondsSince(scrollStart);
+    phase("scroll");
     std::printf("FIGURE list_scroll_page_ms %.3f\n", scroll * 1000 / std::max(1, pages));
 
     TACEdit* edit = frame.FileNameEdit;
