@@ -147,8 +147,10 @@ void ListFiles(const QString& folder, int filterMode, const QStringList* extensi
                 [&](const TSearchRec& entry) {
                     if (entry.Attr & faDirectory)
                         return true;
-                    const QString extension = ExtractFileExt(entry.Name).mid(1).toUpper();
-                    if (!IsFilteredOut(filterMode, extensions, extension))
+                    // Without a filter no extension is needed: 100,000 names
+                    // are listed a good deal sooner.
+                    if (filterMode == ffmAll
+                        || !IsFilteredOut(filterMode, extensions, ExtractFileExt(entry.Name).mid(1).toUpper()))
                         names << entry.Name;
                     return true;
                 });

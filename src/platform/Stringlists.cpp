@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,27 +89,107 @@ QString ListToCommaText(const QStringList& items)
 }
 
 namespace {
-const QCollator& CaseInsensitiveCollator()
+
+QCollator CaseInsensitiveCollator(const QLocale& locale)
 {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
+
+const QCollator& DefaultCollator()
+{
+    static const QCollator collator = CaseInsensitiveCollator(QLocale());
+    return collator;
+}
+
+// Whether compare() is a plain comparison of case-folded code units: so it
+// is without a collation library (the C locale), and there the sort keys
+// are the raw text, which a library's keys never are when case is ignored.
+bool ComparesFoldedUnits(const QCollator& collator)
+{
+    return collator.sortKey(QStringLiteral("a")).compare(collator.sortKey(QStringLiteral("A"))) != 0;
+}
+
+char16_t FoldedUnit(char32_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : char16_t(unit);
+    return char16_t(QChar::toCaseFolded(unit));
+}
+
+// The text as that comparison sees it: simple case folding per code unit,
+// where the second half of a surrogate pair is folded as part of its
+// character and the first half is kept.
+QString FoldedUnits(const QString& text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = in[i];
+        if (QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(in[i - 1]))
+            out[i] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(in[i - 1], unit)));
+        else if (QChar::isSurrogate(unit))
+            out[i] = unit;
+        else
+            out[i] = FoldedUnit(unit);
+    }
+    return folded;
+}
+
+// Folds each item once instead of once per comparison (about log2(n)
+// times). Equal keys keep the items' order.
+void SortByFoldedUnits(QStringList& items)
+{
+    struct Keyed {
+        QString key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keyed.push_back({FoldedUnits(items[i]), i});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key, Qt::CaseSensitive);
+        return order < 0 || (order == 0 && a.index < b.index);
+    });
+    QStringList sorted;
+    sorted.reserve(items.size());
+    for (const Keyed& item : keyed)
+        sorted.push_back(std::move(items[item.index]));
+    items = std::move(sorted);
+}
+
+void SortWithCollator(QStringList& items, const QCollator& collator)
+{
+    if (items.size() < 2)
+        return;
+    // A collation library compares two texts faster than it makes their
+    // sort keys: it stops at the first difference (measured over 100,000
+    // file names), so there the comparison per pair stays.
+    if (ComparesFoldedUnits(collator))
+        SortByFoldedUnits(items);
+    else
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+}
+
 } // namespace
 
 int CompareTextLocale(const QString& a, const QString& b)
 {
-    return CaseInsensitiveCollator().compare(a, b);
+    return DefaultCollator().compare(a, b);
 }
 
 void SortIgnoringCase(QStringList& items)
 {
-    const QCollator& collator = CaseInsensitiveCollator();
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    SortWithCollator(items, DefaultCollator());
+}
+
+void SortIgnoringCase(QStringList& items, const QLocale& locale)
+{
+    SortWithCollator(items, CaseInsensitiveCollator(locale));
 }
 
 qsizetype IndexOfText(const QStringList& items, const QString& text)

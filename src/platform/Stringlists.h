@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ int CompareTextLocale(const QString& a, const QString& b);
 
 // Sorts by CompareTextLocale; equal items keep their order.
 void SortIgnoringCase(QStringList& items);
+// The same in the order of `locale` instead of the user's.
+void SortIgnoringCase(QStringList& items, const QLocale& locale);
 
 // Position of the first item equal to text ignoring letter case, or -1.
 qsizetype IndexOfText(const QStringList& items, const QString& text);

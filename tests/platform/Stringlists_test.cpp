@@ -1,5 +1,10 @@
 #include "platform/Stringlists.h"
 
+#include "platform/Filenames.h"
+
+#include <QCollator>
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include "support/QtPrinters.h"
 
@@ -45,6 +50,66 @@ TEST(StringLists, SortsIgnoringCaseAndFindsIgnoringCase)
     EXPECT_EQ(names, (QStringList{"a.TXT", "b.txt", "B.txt", "C.txt"}));
     EXPECT_EQ(IndexOfText({"CPP", "H"}, "h"), 1);
     EXPECT_EQ(IndexOfText({"CPP", "H"}, "hpp"), -1);
+}
+
+// The order a comparison per pair gives: what sorting must keep, however it
+// is done.
+QStringList SortedPairwise(QStringList items, const QLocale& locale)
+{
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return items;
+}
+
+QStringList TrickyNames()
+{
+    QStringList names{"readme", "README", "Readme", "b.txt", "B.TXT", "a.txt", "file10", "file9", "File1",
+                      "file1", "10", "9", "-x", "--y", "-", "_a", ".hidden", " a", "a b", "e", "E", "é", "É",
+                      "ä", "Ä", "å", "z", "Z", "ss", "SS", "ß", "ẞ", "i", "I", "İ", "ı", "Ω", "ω", "ǅ", "ǆ",
+                      "ﬁ", "fi", "Ａ", "😀", "a😀", "\U00010400", "\U00010428", "", "\x01", "\x01" "a"};
+    for (const char* bytes : {"\xff", "\xfe\xff", "a\xff" "b", "A\xff" "b", "\xc3", "\xed\xa0\x80", "-\x80"})
+        names << DecodeFileName(QByteArray(bytes));
+    names << QString(QChar(0xD801)) << QString(QChar(0xDC28)) << QStringLiteral("x") + QChar(0xD801);
+    return names;
+}
+
+TEST(StringLists, SortingKeepsTheOrderOfAComparisonPerPair)
+{
+    const QStringList names = TrickyNames();
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Swedish, QLocale::Sweden),
+                                  QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QStringList reversed = names;
+        std::reverse(reversed.begin(), reversed.end());
+        for (const QStringList& input : {names, reversed}) {
+            QStringList sorted = input;
+            SortIgnoringCase(sorted, locale);
+            EXPECT_EQ(sorted, SortedPairwise(input, locale));
+        }
+    }
+    QStringList sorted = names;
+    SortIgnoringCase(sorted);
+    EXPECT_EQ(sorted, SortedPairwise(names, QLocale()));
+}
+
+TEST(StringLists, SortingKeepsThePairwiseOrderOfEveryCharacter)
+{
+    // Every code unit alone (lone surrogate halves too) and a run of
+    // characters beyond it, the upper and lower cases of several scripts.
+    QStringList characters;
+    for (char32_t unit = 1; unit <= 0xFFFF; ++unit)
+        characters << QString(QChar(char16_t(unit)));
+    for (char32_t code = 0x10400; code < 0x10500; ++code)
+        characters << QString::fromUcs4(&code, 1);
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QStringList sorted = characters;
+        SortIgnoringCase(sorted, locale);
+        EXPECT_TRUE(sorted == SortedPairwise(characters, locale));
+    }
 }
 
 } // namespace
