@@ -7,7 +7,8 @@
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "platform/Stringlists.h"
-#include "shell/Fileicons.h"
+#include "platform/namespace/Systemicons.h"
+#include "shell/Systemimagelist.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -202,8 +203,9 @@ void TMainForm::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
         return;
     // The open-folder icon shows while the node is selected.
     QIcon icon;
-    icon.addPixmap(FolderIcon(false).pixmap(16), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(FolderIcon(true).pixmap(16), QIcon::Selected, QIcon::Off);
+    const TSystemIconList& icons = TSystemIconList::Small();
+    icon.addPixmap(icons.Icon(FolderIconIndex(path, false)).pixmap(icons.Width()), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(icons.Icon(FolderIconIndex(path, true)).pixmap(icons.Width()), QIcon::Selected, QIcon::Off);
     Node->setIcon(0, icon);
 }
 

@@ -7,10 +7,11 @@
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "platform/Inifile.h"
+#include "platform/namespace/Systemicons.h"
 #include "shell/Acedit.h"
-#include "shell/Fileicons.h"
 #include "shell/Filelistwatcher.h"
 #include "shell/Foldertree.h"
+#include "shell/Systemimagelist.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -162,7 +163,9 @@ void TMainForm::RefreshFileList()
 
 QIcon TMainForm::FileItemIcon(const QString& FileName)
 {
-    return SmallFileIcon(FileName);
+    // Listed names are files: no look at the disk per row painted, and the
+    // icon theme is asked once per type in the whole program.
+    return TSystemIconList::Small().Icon(FileIconIndex(FileName));
 }
 
 void TMainForm::FilesListViewDblClick(int row)

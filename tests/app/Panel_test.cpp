@@ -3,9 +3,11 @@
 #include "app/Mainform.h"
 #include "documents/Childform.h"
 #include "platform/Inifile.h"
+#include "platform/namespace/Systemicons.h"
 #include "shell/Acedit.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
+#include "support/Ordinaryuser.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
@@ -17,7 +19,11 @@
 #include <QTimer>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,6 +163,57 @@ TEST_F(PanelTest, EnterOpensTheTypedNameButCtrlEnterDoesNot)
     edit->setText("no such file");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Frame->MDIChildCount(), 2);
+}
+
+TEST_F(PanelTest, RowsAskForIconsOnlyWhenPaintedAndShareOneIconPerType)
+{
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names << QString("f%1.%2").arg(i, 4, 10, QChar('0')).arg(QStringList{"cpp", "txt", "py"}.at(i % 3));
+    MakeFiles(names);
+    StartFrame();
+    auto* model = qobject_cast<TFileNamesModel*>(Frame->FilesListView->model());
+    ASSERT_NE(model, nullptr);
+    int asked = 0;
+    const auto icon = model->OnGetImage;
+    model->OnGetImage = [&](const QString& caption) { return ++asked, icon(caption); };
+    const int iconsBefore = SystemIconCount();
+    Frame->FillFileList(List);
+    QListView* view = Frame->FilesListView;
+    const int rowsShown = view->viewport()->height() / std::max(1, view->sizeHintForRow(0)) + 1;
+    for (QScrollBar* bar = view->verticalScrollBar(); bar->value() < bar->maximum();) {
+        asked = 0;
+        bar->setValue(bar->value() + std::max(1, bar->pageStep()) * 20);
+        view->viewport()->repaint();
+        EXPECT_LE(asked, 2 * rowsShown) << "at " << bar->value();
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_LE(SystemIconCount() - iconsBefore, 3) << "one icon per type, however many files";
+    const auto key = [&](int row) { return model->index(row).data(Qt::DecorationRole).value<QIcon>().cacheKey(); };
+    EXPECT_EQ(key(0), key(2997));
+    EXPECT_FALSE(model->index(1).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+TEST_F(PanelTest, AFolderTheUserMayNotReadListsAsEmptyWithoutAMessage)
+{
+    MakeFiles({"private.cpp", "secret.txt"});
+    QDir().mkpath(Folder.filePath("open"));
+    const QString readable = MakeFile("open/seen.txt", "x");
+    // The ordinary user may pass through the test folder but not read the
+    // listed one.
+    ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(List).constData(), 0311);
+    StartFrame();
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+        Frame->FillFileList(List);
+        const bool empty = Frame->FFileNames.isEmpty() && Shown().isEmpty() && Frame->FilesListView->Tag == 0
+                           && !QApplication::activeModalWidget() && Frame->FCurrentFolder == List;
+        Frame->FillFileList(QFileInfo(readable).path());
+        return empty && Shown() == QStringList{"seen.txt"};
+    }));
+    ::chmod(QFile::encodeName(List).constData(), 0755);
+    Frame->FillFileList(List);
+    EXPECT_EQ(Shown(), (QStringList{"private.cpp", "secret.txt"}));
 }
 
 TEST_F(PanelTest, TheFileNameEditCompletesFromTheList)

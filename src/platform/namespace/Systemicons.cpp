@@ -113,7 +113,12 @@ int GetSysIconIndex(const QString& path, unsigned flags)
     const QFileInfo info(path);
     if (info.isDir())
         return FolderIconIndex(QDir::cleanPath(path), flags & SHGFI_OPENICON);
+    return FileIconIndex(info.fileName());
+}
+
+int FileIconIndex(const QString& fileName)
+{
     static const QMimeDatabase mimeTypes;
-    const QMimeType type = mimeTypes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    const QMimeType type = mimeTypes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     return SystemIconIndex({type.iconName(), type.genericIconName(), TStandardIcon::File});
 }

@@ -42,3 +42,7 @@ int GetSysIconIndex(PCItemIDList absoluteList, unsigned flags);
 int GetSysIconIndex(const QString& path, unsigned flags);
 // The icon index of a folder known to be one (no look at the disk).
 int FolderIconIndex(const QString& path, bool open);
+// The icon index of a file known to be one, by its name alone (a path may
+// be given; no look at the disk): the type is guessed from the name, and
+// one icon serves every file of a type.
+int FileIconIndex(const QString& fileName);

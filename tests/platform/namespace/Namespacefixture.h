@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/namespace/Mounttable.h"
+#include "support/Ordinaryuser.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // A private home (with a Desktop folder) and a mount table naming only the
@@ -56,21 +56,6 @@ protected:
         file.close();
         SetMountTableFile(path);
     }
-    // Runs `check` as an ordinary user in a child process; false when it
-    // fails there or when this process may not change its user.
-    static bool AsOrdinaryUser(const std::function<bool()>& check)
-    {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(2);
-            ::_exit(check() ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
 private:
     void Setenv(const char* name, const QString& value)
     {
