@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
@@ -39,15 +40,12 @@ void MakeFiles(const std::string& folder)
     }
 }
 
-long ResidentKilobytes()
+// Bytes the program holds on its heap: unlike the resident size, it does
+// not count memory freed but kept by the allocator for later use.
+double HeapBytesInUse()
 {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 double Best(int runs, const std::function<double()>& measure)
@@ -86,7 +84,7 @@ int main(int argc, char** argv)
     frame.FillFileList(listed); // warm the folder's entries in the kernel's cache
     frame.FillFileList(QString());
     phase("first listing");
-    const long before = ResidentKilobytes();
+    const double before = HeapBytesInUse();
     const double ours = Best(5, [&] {
         frame.FillFileList(QString());
         const auto start = Clock::now();
@@ -94,7 +92,7 @@ int main(int argc, char** argv)
         frame.FilesListView->viewport()->repaint();
         return SecondsSince(start);
     });
-    const long after = ResidentKilobytes();
+    const double after = HeapBytesInUse();
     phase("listings");
     const std::string command = "ls -f '" + files + "' | sort -f > /dev/null";
     const double peer = Best(5, [&] {
@@ -107,7 +105,7 @@ int main(int argc, char** argv)
     std::printf("FIGURE list_100k_files_seconds %.4f\n", ours);
     std::printf("FIGURE list_100k_ls_sort_seconds %.4f\n", peer);
     std::printf("FIGURE list_100k_ratio_vs_ls_sort %.2f\n", ours / peer);
-    std::printf("FIGURE list_bytes_per_name %.0f\n", (after - before) * 1024.0 / FileCount);
+    std::printf("FIGURE list_bytes_per_name %.0f\n", (after - before) / FileCount);
 
     // Scrolling end to end, a page at a time: every row painted asks for its
     // icon; a cache by type keeps this from touching the icon theme.

@@ -118,40 +118,47 @@ char16_t FoldedUnit(char32_t unit)
     return char16_t(QChar::toCaseFolded(unit));
 }
 
-// The text as that comparison sees it: simple case folding per code unit,
-// where the second half of a surrogate pair is folded as part of its
+// Appends the text as that comparison sees it: simple case folding per code
+// unit, where the second half of a surrogate pair is folded as part of its
 // character and the first half is kept.
-QString FoldedUnits(const QString& text)
+void AppendFoldedUnits(const QString& text, std::vector<char16_t>& out)
 {
-    QString folded(text.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = in[i];
         if (QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(in[i - 1]))
-            out[i] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(in[i - 1], unit)));
+            out.push_back(QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(in[i - 1], unit))));
         else if (QChar::isSurrogate(unit))
-            out[i] = unit;
+            out.push_back(unit);
         else
-            out[i] = FoldedUnit(unit);
+            out.push_back(FoldedUnit(unit));
     }
-    return folded;
 }
 
 // Folds each item once instead of once per comparison (about log2(n)
-// times). Equal keys keep the items' order.
+// times), all into one buffer: no allocation per item, and the memory goes
+// back as a whole. Equal keys keep the items' order.
 void SortByFoldedUnits(QStringList& items)
 {
     struct Keyed {
-        QString key;
+        size_t start;
+        qsizetype length;
         qsizetype index;
     };
+    size_t units = 0;
+    for (const QString& item : items)
+        units += size_t(item.size());
+    std::vector<char16_t> folded;
+    folded.reserve(units);
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        keyed.push_back({FoldedUnits(items[i]), i});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        const int order = a.key.compare(b.key, Qt::CaseSensitive);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        keyed.push_back({folded.size(), items[i].size(), i});
+        AppendFoldedUnits(items[i], folded);
+    }
+    const auto key = [&folded](const Keyed& item) { return QStringView(folded.data() + item.start, item.length); };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        const int order = key(a).compare(key(b), Qt::CaseSensitive);
         return order < 0 || (order == 0 && a.index < b.index);
     });
     QStringList sorted;

@@ -34,7 +34,7 @@ TACResult TUserStringsEnum::Next(uint32_t count, QString* strings, uint32_t* fet
             QString value;
             if (FGetItem)
                 FGetItem(FIndex, value);
-            strings[given++] = value;
+            strings[given++] = std::move(value);
             ++FIndex;
         }
     } catch (...) {
@@ -292,9 +292,10 @@ TACResult TACListMulti::Expand(const QString& prefix)
 
 // ---------------------------------------------------------------------------
 
-QStringList EnumerateAll(TACObject& list)
+QStringList EnumerateAll(TACObject& list, qsizetype expected)
 {
     QStringList all;
+    all.reserve(expected);
     auto* strings = dynamic_cast<TACEnumString*>(&list);
     if (!strings)
         return all;
@@ -324,15 +325,27 @@ bool StartsWordAt(const QString& item, const QString& text)
     return false;
 }
 
+QChar FoldedFirst(const QString& text)
+{
+    const QChar first = text.front();
+    if (first.unicode() < 0x80)
+        return first.unicode() >= u'A' && first.unicode() <= u'Z' ? QChar(first.unicode() + (u'a' - u'A')) : first;
+    return first.toCaseFolded();
+}
+
 } // namespace
 
 QStringList FilterCompletions(const QStringList& items, const QString& text, TACOptions options)
 {
-    if (options & acoNoPrefixFiltering)
+    if ((options & acoNoPrefixFiltering) || text.isEmpty())
         return items;
+    // Most of a long list differs in its first letter: that is looked at
+    // before the whole prefix is compared.
+    const QChar first = FoldedFirst(text);
     QStringList matches;
     for (const QString& item : items)
-        if (item.startsWith(text, Qt::CaseInsensitive) || ((options & acoWordFilter) && StartsWordAt(item, text)))
+        if ((!item.isEmpty() && FoldedFirst(item) == first && item.startsWith(text, Qt::CaseInsensitive))
+            || ((options & acoWordFilter) && StartsWordAt(item, text)))
             matches << item;
     return matches;
 }

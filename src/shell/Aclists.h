@@ -187,8 +187,9 @@ private:
     size_t FCurrent = 0;
 };
 
-// Reads every string of `list` from its start.
-QStringList EnumerateAll(TACObject& list);
+// Reads every string of `list` from its start; room for `expected` strings
+// is made at once (the count of the last read is a good guess).
+QStringList EnumerateAll(TACObject& list, qsizetype expected = 0);
 
 // The strings of `items` that `text` completes, in their order: a prefix
 // match ignoring case; with acoWordFilter also a match at the start of any

@@ -103,7 +103,7 @@ const QStringList& TACCompleter::Items(const QString& text)
     if (FItemsStale || root != FExpanded) {
         if (auto* list = dynamic_cast<TACList*>(FList.get()))
             list->Expand(root);
-        FItems = FList ? EnumerateAll(*FList) : QStringList();
+        FItems = FList ? EnumerateAll(*FList, FItems.size()) : QStringList();
         FExpanded = root;
         FItemsStale = false;
     }

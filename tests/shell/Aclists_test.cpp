@@ -202,7 +202,8 @@ TEST_F(FileSystemList, ExpandsTheFolderTypedSoFar)
 
 TEST(FilterCompletions, MatchesAsTheOptionsSay)
 {
-    const QStringList items = {"Main.cpp", "mainframe.h", "domain.txt", "my-main.c", "other"};
+    const QStringList items = {"Main.cpp", "mainframe.h", "domain.txt", "my-main.c", "other", "Élan", "élite", "", "ǅemal",
+                               "\U00010400x"};
     struct Case {
         const char* text;
         TACOptions options;
@@ -215,6 +216,10 @@ TEST(FilterCompletions, MatchesAsTheOptionsSay)
         {"zzz", acoNoPrefixFiltering, items},
         {"", {}, items},
         {"other!", {}, {}},
+        {"éL", {}, {"Élan", "élite"}},
+        {"ǆ", {}, {"ǅemal"}},
+        {"\U00010428", {}, {"\U00010400x"}},
+        {"lite", acoWordFilter, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FilterCompletions(items, c.text, c.options), c.expected) << c.text;
