@@ -267,11 +267,13 @@ TFolderTreeNode* TFolderTree::MakeFolderNode(PCItemIDList list, TFolderTreeNode*
     TShellFolder* parentFolder = parent ? NodeFolder(parent) : nullptr;
     std::unique_ptr<TShellFolder> desktop;
     const TShellFolder* namingFolder = parentFolder;
-    if (parent == nullptr) {
+    if (namingFolder == nullptr) {
         desktop = SHGetDesktopFolder();
         namingFolder = desktop.get();
     }
-    const TFilePathList names = GetDisplayNames(list, namingFolder);
+    // The two names a node keeps (a listing asks this for every child).
+    const QString parsingName = GetDisplayName(list, SHGDN_FORPARSING, namingFolder);
+    const QString inFolderName = GetDisplayName(list, SHGDN_INFOLDER, namingFolder);
     const unsigned requested = checkSubfolders ? NodeAttributes : NodeAttributes & ~SFGAO_HASSUBFOLDER;
     unsigned attributes = requested;
     bool parentPresent = parent != nullptr;
@@ -289,13 +291,13 @@ TFolderTreeNode* TFolderTree::MakeFolderNode(PCItemIDList list, TFolderTreeNode*
     auto* node = new TFolderTreeNode;
     TFolderNode& data = node->Data;
     data.Pidl = parentPresent ? ILCombine(parent->Data.Pidl, list) : ILClone(list);
-    data.Path = names.ParsingName;
-    data.Name = names.InFolderName;
+    data.Path = parsingName;
+    data.Name = inFolderName;
     data.HasParent = parent != nullptr;
     data.PidlSize = std::uint16_t(ILGetSize(data.Pidl));
     if (parent && parent->Data.FolderType == ftNetHood) {
         data.FolderType = ftNetHoodItem;
-        data.Path = QStringLiteral("\\") + names.InFolderName;
+        data.Path = QStringLiteral("\\") + inFolderName;
     }
     if (parent == nullptr || *isVirtual || ItemKind(list) != sikFolder) {
         const PCItemIDList iconList = *isVirtual ? list : data.Pidl;

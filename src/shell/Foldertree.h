@@ -49,13 +49,13 @@ struct TFolderNode {
     bool SubfoldersUnknown = false; // shows an expand button until a look says otherwise
     std::uint16_t PidlSize = 0;
     std::int8_t OverlayIndex = -1; // 0 shared, 1 link, -1 none
+    bool FolderBound = false;      // Folder was bound (it may have failed)
     int ImageIndex = -1;
     int SelectedIndex = -1;
     PItemIDList Pidl = nullptr; // absolute, owned
     // The node's own folder, bound when first needed (a node that is never
     // expanded never needs one).
     std::unique_ptr<TShellFolder> Folder;
-    bool FolderBound = false;
     // A big folder finds its children by path through this index, made on
     // the first lookup and kept in step with the rows from then on.
     std::unique_ptr<QHash<QString, TFolderTreeNode*>> ChildIndex;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -33,13 +34,36 @@ QString KeyOf(const TSystemIcon& icon)
 
 } // namespace
 
+namespace {
+
+// The home folder as $HOME names it now, made once per value of $HOME (per
+// thread: the variable is read, never written, here).
+bool IsHomePath(const QString& path)
+{
+    thread_local bool known = false;
+    thread_local QByteArray rawHome; // null: unset
+    thread_local QString home;
+    const char* raw = ::getenv("HOME");
+    if (!known || (raw == nullptr ? !rawHome.isNull() : rawHome.isNull() || rawHome != raw)) {
+        known = true;
+        rawHome = raw ? QByteArray(raw) : QByteArray();
+        home = QDir::homePath();
+    }
+    return path == home;
+}
+
+} // namespace
+
 int FolderIconIndex(const QString& path, bool open)
 {
-    if (path == QDir::homePath())
+    // Asked once or twice for every listed folder: the answers that do not
+    // depend on the path are looked up once (indices never change).
+    static const int closedFolder = SystemIconIndex({QStringLiteral("folder"), QString(), TStandardIcon::Folder});
+    static const int openFolder =
+        SystemIconIndex({QStringLiteral("folder-open"), QStringLiteral("folder"), TStandardIcon::Folder});
+    if (IsHomePath(path))
         return SystemIconIndex({QStringLiteral("user-home"), QStringLiteral("folder"), TStandardIcon::Folder});
-    if (open)
-        return SystemIconIndex({QStringLiteral("folder-open"), QStringLiteral("folder"), TStandardIcon::Folder});
-    return SystemIconIndex({QStringLiteral("folder"), QString(), TStandardIcon::Folder});
+    return open ? openFolder : closedFolder;
 }
 
 namespace {
