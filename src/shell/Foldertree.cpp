@@ -407,6 +407,8 @@ void TFolderTree::StopWatching(TFolderTreeNode* node)
 {
     if (node->Data.Listed && !node->Data.Path.isEmpty())
         FWatcher->Unwatch(node->Data.Path);
+    else if (!FShownLeaves.isEmpty())
+        ForgetShownLeaf(node);
     node->Data.Listed = false;
 }
 
@@ -692,18 +694,23 @@ void TFolderTree::drawRow(QPainter* painter, const QStyleOptionViewItem& options
 {
     QTreeWidget::drawRow(painter, options, index);
     const auto* node = static_cast<const TFolderTreeNode*>(itemFromIndex(index));
-    if (node && node->Data.SubfoldersUnknown) {
+    if (node && node->Data.SubfoldersUnknown)
         FShownUnknown.append(QPersistentModelIndex(index));
-        if (!FCheckScheduled) {
-            FCheckScheduled = true;
-            QTimer::singleShot(0, const_cast<TFolderTree*>(this), &TFolderTree::CheckShownSubfolders);
-        }
+    if (!FAfterPaintScheduled) {
+        FAfterPaintScheduled = true;
+        QTimer::singleShot(0, const_cast<TFolderTree*>(this), &TFolderTree::AfterPaint);
     }
+}
+
+void TFolderTree::AfterPaint()
+{
+    FAfterPaintScheduled = false;
+    CheckShownSubfolders();
+    FollowShownLeaves();
 }
 
 void TFolderTree::CheckShownSubfolders()
 {
-    FCheckScheduled = false;
     const QList<QPersistentModelIndex> shown = std::exchange(FShownUnknown, {});
     for (const QPersistentModelIndex& index : shown) {
         auto* node = NodeOf(itemFromIndex(index));

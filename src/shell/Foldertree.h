@@ -174,7 +174,10 @@ private:
     bool IsParentNodeOf(const TFolderTreeNode* node, const QString& path) const;
     void AddNotifiedFolder(const QString& path);
     void ReconcileNode(TFolderTreeNode* node);
+    void AfterPaint();
     void CheckShownSubfolders();
+    void FollowShownLeaves();
+    void ForgetShownLeaf(const TFolderTreeNode* node);
     void ExpandToShow(QTreeWidgetItem* node);
     TFolderTreeNode* FindChild(TFolderTreeNode* node, const QString& path);
     void IndexRows(const QModelIndex& parent, int first, int last, bool inserted);
@@ -190,5 +193,8 @@ private:
     QHash<quint64, QIcon> FIcons; // by image, selected image and overlay
     // Rows painted with an unknown subfolder state, looked at after the paint.
     mutable QList<QPersistentModelIndex> FShownUnknown;
-    mutable bool FCheckScheduled = false;
+    mutable bool FAfterPaintScheduled = false;
+    // Folders shown without an expand button and never listed, watched while
+    // they are shown so that a subfolder made in one gives it its button.
+    QHash<QString, QPersistentModelIndex> FShownLeaves;
 };

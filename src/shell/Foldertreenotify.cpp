@@ -59,6 +59,46 @@ void TFolderTree::RegisterChangeNotify()
 void TFolderTree::DeregisterChangeNotify()
 {
     FWatcher->Stop();
+    FShownLeaves.clear();
+}
+
+void TFolderTree::FollowShownLeaves()
+{
+    if (!FWatcher->Started())
+        return;
+    // Only the rows on screen: their number, not the folder's size, bounds
+    // these watches.
+    QHash<QString, QPersistentModelIndex> shown;
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid() && visualRect(index).top() < bottom;
+         index = indexBelow(index)) {
+        TFolderTreeNode* node = NodeOf(itemFromIndex(index));
+        const TFolderNode& data = node->Data;
+        if (data.FolderType != ftFolder || data.Path.isEmpty() || data.Listed || data.SubfoldersUnknown ||
+            HasChildren(node))
+            continue;
+        // A path watched for another node (the desktop folder is shown twice)
+        // is left to that node.
+        const bool ours = FShownLeaves.contains(data.Path) || !FWatcher->Watching(data.Path);
+        if (ours && FWatcher->Watch(data.Path))
+            shown.insert(data.Path, QPersistentModelIndex(index));
+    }
+    for (auto it = FShownLeaves.cbegin(); it != FShownLeaves.cend(); ++it) {
+        // A leaf that got listed meanwhile keeps the watch its listing owns.
+        const TFolderTreeNode* node = NodeOf(itemFromIndex(*it));
+        if (!shown.contains(it.key()) && !(node && node->Data.Listed))
+            FWatcher->Unwatch(it.key());
+    }
+    FShownLeaves = std::move(shown);
+}
+
+void TFolderTree::ForgetShownLeaf(const TFolderTreeNode* node)
+{
+    const auto found = FShownLeaves.find(node->Data.Path);
+    if (found == FShownLeaves.end() || itemFromIndex(*found) != node)
+        return;
+    FShownLeaves.erase(found);
+    FWatcher->Unwatch(node->Data.Path);
 }
 
 bool TFolderTree::ChangeNotifyRegistered() const

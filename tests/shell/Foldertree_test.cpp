@@ -411,6 +411,46 @@ TEST_F(FolderTreeTest, ABigFolderFindsItsChildrenByPathThroughEveryChange)
     check("listed again");
 }
 
+TEST_F(FolderTreeTest, AFolderShownWithoutAButtonGetsOneWhenAFolderIsMadeInIt)
+{
+    TFolderTree& tree = Activated();
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    TFolderTreeNode* a = tree.FindPath(Root + QStringLiteral("/a"), false);
+    a->setExpanded(true);
+    tree.scrollToItem(a, QAbstractItemView::PositionAtTop);
+    TFolderTreeNode* empty = tree.FindPath(Root + QStringLiteral("/a/empty"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TFolderTree::HasChildren(empty); })) << "looked at once painted";
+
+    RunProgram("mkdir", {Root + QStringLiteral("/a/empty/later")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TFolderTree::HasChildren(empty); }));
+    EXPECT_EQ(Captions(empty), QStringList{"later"});
+}
+
+TEST_F(FolderTreeTest, FoldersWithoutAButtonAreWatchedOnlyWhileTheirRowsAreOnScreen)
+{
+    const QString many = Root + QStringLiteral("/many");
+    for (int i = 0; i < 300; ++i)
+        QDir().mkpath(many + QStringLiteral("/d%1").arg(i, 3, 10, QLatin1Char('0')));
+    const QString first = many + QStringLiteral("/d000"), last = many + QStringLiteral("/d299");
+    TFolderTree& tree = Activated();
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    TFolderTreeNode* node = tree.FindPath(many, false);
+    node->setExpanded(true);
+    tree.scrollToItem(node, QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.Watcher()->Watching(first); }));
+    EXPECT_FALSE(tree.Watcher()->Watching(last));
+    EXPECT_LT(tree.Watcher()->WatchCount(), 100) << "the rows on screen, not the 300 folders";
+
+    tree.scrollToItem(node->child(299), QAbstractItemView::PositionAtBottom);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.Watcher()->Watching(last); }));
+    EXPECT_FALSE(tree.Watcher()->Watching(first)) << "scrolled away";
+
+    tree.FreeChildren(node);
+    EXPECT_FALSE(tree.Watcher()->Watching(last)) << "gone with its node";
+}
+
 TEST_F(FolderTreeTest, WatchesOnlyListedFoldersAndDropsThemWithTheirNodes)
 {
     TFolderTree& tree = Activated();
