@@ -4,6 +4,7 @@
 #include "platform/Inifile.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
+#include "shell/Accombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,9 +35,20 @@ T* Named(T* control, const char* name, const QString& accessibleName)
     return control;
 }
 
-QComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QString& accessibleName)
+// An editable box over a history that completes what is typed from its own
+// items, and, for a folder, from the folders on disk as well.
+enum class THistoryKind { Text, Folder };
+
+TACComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QString& accessibleName,
+                                   THistoryKind kind)
 {
-    auto* combo = Named(new QComboBox(parent), name, accessibleName);
+    auto* combo = Named(new TACComboBox(parent), name, accessibleName);
+    TAutoComplete& completion = combo->AutoComplete();
+    completion.SetOptions(acoAutoAppend | acoAutoSuggest | acoUpDownKeyDropsList);
+    if (kind == THistoryKind::Folder) {
+        completion.SetSources(acIFS);
+        completion.SetIFSOptions(acloFileSysDirs);
+    }
     combo->setEditable(true);
     // A screen reader reaches the edit as a child of the box: it says the same.
     combo->lineEdit()->setAccessibleName(accessibleName);
@@ -90,10 +102,11 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     setAccessibleName(QStringLiteral("Find Text"));
 
     Label1 = Named(new QLabel(QStringLiteral("Text to Find:"), this), "Label1", QStringLiteral("Text to Find:"));
-    TextComboBox = CreateHistoryComboBox(this, "TextComboBox", QStringLiteral("Text to find"));
+    TextComboBox = CreateHistoryComboBox(this, "TextComboBox", QStringLiteral("Text to find"), THistoryKind::Text);
     Label1->setBuddy(TextComboBox);
     Label2 = Named(new QLabel(QStringLiteral("Folder to Search:"), this), "Label2", QStringLiteral("Folder to Search:"));
-    FolderComboBox = CreateHistoryComboBox(this, "FolderComboBox", QStringLiteral("Folder to search"));
+    FolderComboBox = CreateHistoryComboBox(this, "FolderComboBox", QStringLiteral("Folder to search"),
+                                           THistoryKind::Folder);
     Label2->setBuddy(FolderComboBox);
     Button3 = Named(new QPushButton(QStringLiteral("..."), this), "Button3", QStringLiteral("Browse for a folder"));
     Button3->setAutoDefault(false);

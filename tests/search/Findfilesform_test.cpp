@@ -1,9 +1,13 @@
 #include "search/Findfilesform.h"
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
+#include "shell/Accombobox.h"
 #include "support/QtPrinters.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -159,6 +163,42 @@ TEST_F(FindFilesDialogTest, TheHistoryGrowsWithoutLimit)
     ASSERT_EQ(history.size(), 61);
     EXPECT_EQ(history.first(), "new text");
     EXPECT_EQ(history.last(), "text60");
+}
+
+TEST_F(FindFilesDialogTest, TheBoxesCompleteFromTheirHistoriesAndTheFolderAlsoFromTheDisk)
+{
+    ASSERT_TRUE(QDir().mkpath(Searched + "/alphabet"));
+    WriteIni("[SEARCHSTRINGS]\n1=Foo\n2=barrel\n[SEARCHFOLDERS]\n1=/nowhere/remembered\n");
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    QApplication::processEvents(); // the boxes take up their edit fields
+    struct Case {
+        QComboBox* box;
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {dialog.TextComboBox, "bar", "barrel"},                                // its own history
+        {dialog.TextComboBox, Searched + "/alph", Searched + "/alph"},         // never the disk
+        {dialog.FolderComboBox, Searched + "/alph", Searched + "/alphabet"},   // a folder on disk
+        {dialog.FolderComboBox, "/nowhere/rem", "/nowhere/remembered"},        // its own history
+        {dialog.FolderComboBox, Folder.path() + "/lectorn.in", Folder.path() + "/lectorn.in"}, // not files
+    };
+    for (const Case& test : cases) {
+        Enter(test.box, test.typed);
+        EXPECT_EQ(test.box->currentText(), test.expected) << test.typed.toStdString();
+    }
+
+    // Down opens the list of what completes the text.
+    Enter(dialog.TextComboBox, "F");
+    auto* text = qobject_cast<TACComboBox*>(dialog.TextComboBox);
+    ASSERT_NE(text, nullptr);
+    text->AutoComplete().AutoCompleteObject()->Completer()->popup()->hide();
+    QTest::keyClick(text->lineEdit(), Qt::Key_Down);
+    unsigned status = 0;
+    text->AutoComplete().AutoCompleteObject()->GetDropDownStatus(&status);
+    EXPECT_TRUE(status & TACCompleter::acddVisible);
 }
 
 } // namespace
