@@ -173,6 +173,7 @@ TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool who
 {
     const QByteArray utf8 = *EncodeSearchText(searchText, true);
     FAsciiPattern = IsAscii(utf8);
+    FPatternBytes = static_cast<std::size_t>(utf8.size());
     FUtf8Engine.SetPattern(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     FUtf8Engine.SetMatchCase(matchCase);
     FUtf8Engine.SetWholeWord(wholeWord);
@@ -182,6 +183,7 @@ TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool who
         FLatin1Engine->SetMatchCase(matchCase);
         FLatin1Engine->SetWholeWord(wholeWord);
         FLatin1Engine->SetLatin1(true);
+        FPatternBytes = std::max(FPatternBytes, static_cast<std::size_t>(latin1->size()));
     }
 }
 
@@ -208,7 +210,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
     bool first = true;
     bool atEnd = false;
     while (!atEnd && !cancel.load(std::memory_order_relaxed)) {
-        if (have == FBuffer.size())
+        if (have == FBuffer.size() && FBuffer.size() < MaxBufferSize)
             FBuffer.resize(FBuffer.size() * 2); // a line longer than the buffer
         while (have < FBuffer.size() && total < limit) {
             const auto wanted = static_cast<std::size_t>(std::min<qint64>(static_cast<qint64>(FBuffer.size() - have),
@@ -230,10 +232,18 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
                 return false;
             first = false;
         }
-        const std::size_t end = atEnd ? have : WholeLinesEnd(FBuffer.data(), have);
+        std::size_t end = atEnd ? have : WholeLinesEnd(FBuffer.data(), have);
+        std::size_t searched = end;
+        if (end == 0 && have == FBuffer.size() && FBuffer.size() >= MaxBufferSize && have > FPatternBytes) {
+            // One line fills the largest buffer: search all of it for matches
+            // that start before its last bytes, and keep those bytes for the
+            // next window, where the matches that start in them are found.
+            end = have - std::max<std::size_t>(FPatternBytes, 1) + 1;
+            searched = have;
+        }
         if (end == 0)
             continue;
-        SearchPiece(FBuffer.data(), end, counts, FAsciiPattern, cancel, rows);
+        SearchPiece(FBuffer.data(), searched, end, counts, FAsciiPattern, cancel, rows);
         if (atEnd)
             break;
         counts.OneByteEnds += CountOneByteLineEnds(FBuffer.data() + counts.CountedTo, end - counts.CountedTo);
@@ -251,8 +261,8 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
 // is not ASCII) and how lines are decoded; like the editor, a text that is
 // not valid UTF-8 is one character per byte. The piece that first needs to
 // know decides for the whole file.
-void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& counts, bool asciiPattern,
-                                const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows)
+void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts,
+                                bool asciiPattern, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows)
 {
     const auto decide = [&] {
         if (!counts.DecidedUtf8) {
@@ -278,7 +288,7 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, Counts& coun
     std::size_t columnBytes = 0; // bytes of the line before the last match
     int columnUnits = 0;         // the same, as UTF-16 code units
     engine->FindAll(data, size, [&](const TSynSearchMatch& match) {
-        if (cancel.load(std::memory_order_relaxed))
+        if (cancel.load(std::memory_order_relaxed) || match.offset >= before)
             return false;
         decide();
         if (!lines) {

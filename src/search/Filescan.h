@@ -164,17 +164,22 @@ public:
     bool Search(const std::string& path, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows,
                 const std::function<void(std::vector<ResultInfo>&)>& onPiece = {});
 
-    // Bytes read per piece; lines longer than this make the buffer grow.
+    // Bytes read per piece; lines longer than this make the buffer grow, up
+    // to MaxBufferSize. A line longer than that is searched in windows of
+    // that size, and its rows show the part of the line in their window.
     static constexpr std::size_t PieceSize = 4 << 20;
+    static constexpr std::size_t MaxBufferSize = 4 * PieceSize;
 
 private:
     struct Counts;
-    void SearchPiece(const char* data, std::size_t size, Counts& counts, bool asciiPattern,
+    // Searches [data, data + size) for matches that start before `before`.
+    void SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts, bool asciiPattern,
                      const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows);
 
     TSynEditSearch FUtf8Engine;
     std::optional<TSynEditSearch> FLatin1Engine; // none when the text has characters beyond Latin-1
     bool FAsciiPattern = true;
+    std::size_t FPatternBytes = 0; // the longer of the two encodings
     std::vector<char> FBuffer;
 };
 

@@ -289,6 +289,26 @@ TEST_F(FileScanTest, LargeFilesReadInPiecesGiveTheSamePositions)
     EXPECT_EQ(rows[rows.size() - 2].MatchStart, int(TFileSearcher::PieceSize + 101));
 }
 
+TEST_F(FileScanTest, ALineLongerThanTheLargestBufferIsSearchedInWindows)
+{
+    // Matches all along one line that does not fit the buffer, one of them
+    // across the place where the first window ends; then ordinary lines.
+    const std::size_t window = TFileSearcher::MaxBufferSize;
+    QByteArray bytes(qsizetype(window * 2 + 1000), 'z');
+    for (const std::size_t at : {std::size_t(10), window - 2, window + 500, window * 2 - 3})
+        bytes.replace(qsizetype(at), 3, "key");
+    bytes += "\nkey\r\nlast key";
+    const std::vector<ResultInfo> rows = SearchOne(Write("long.txt", bytes), "key");
+    std::vector<qint64> positions;
+    for (const ResultInfo& row : rows)
+        positions.push_back(row.Position);
+    EXPECT_EQ(positions, NaivePositions(bytes, "key"));
+    ASSERT_EQ(rows.size(), 6U);
+    EXPECT_EQ(rows[0].LineText().size(), qsizetype(window)) << "a row shows the part of the line in its window";
+    EXPECT_EQ(rows[0].LineText().mid(rows[0].MatchStart - 1, 3), "key");
+    EXPECT_EQ(rows[5].LineText(), "last key");
+}
+
 TEST_F(FileScanTest, CancelInTheMiddleOfALargeFileKeepsTheRowsHandedOut)
 {
     // One file of 40 MB where every line matches: the scan is cancelled as
