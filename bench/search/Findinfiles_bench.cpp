@@ -7,7 +7,7 @@
 //
 // Usage: bench-findinfiles [megabytes [files [sections]]]   (defaults 150,
 // 10000 and all sections; sections is a comma-separated choice of compare,
-// window, latency, rows, ours; "ours" times only our scan of a common word, for
+// window, latency, rows, million, huge, ours; "ours" times only our scan of a common word, for
 // profiling)
 // Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
 // generated tree; _usr_include for /usr/include), "FIGURE scan_ui_latency_ms",
@@ -28,6 +28,7 @@
 #include <time.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +302,16 @@ double FirstRowsReadyMs(const std::string& folder, const std::string& pattern)
     return static_cast<double>(first.load()) / 1e6;
 }
 
+double PeakResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -361,6 +372,82 @@ void ScrollPages(TFileSearchResultsForm& form, const char* label)
     const double slowest = *std::max_element(pages.begin(), pages.end());
     std::printf("%s: %d rows, a page drawn in %.2f ms median, %.2f ms at most (processor time)\n", label,
                 form.ListView1->model()->rowCount(), Median(pages), slowest);
+}
+
+// A one-character text in a 100 MB file, a match on each of its 1,048,576
+// lines: the whole way from the scan to scrolling the window.
+void MillionRowsEndToEnd(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder / "big.txt", std::ios::binary);
+        std::string line(99, 'a');
+        for (std::size_t index = 0; index < 1048576; ++index) {
+            line[index % 90] = 'q';
+            file << line << '\n';
+            line[index % 90] = 'a';
+        }
+    }
+    ::sync();
+    const double memoryBefore = ResidentMegabytes();
+    const double peakBefore = PeakResidentMegabytes();
+    TFileSearchResultsForm form(nullptr);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuMs();
+    form.Scan(QString::fromStdString(folder.string()), QStringLiteral("q"), false, 0);
+    while (form.Scanning())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("one-character text in a 100 MB file: %d rows in the window after %.2f s (window thread %.0f ms of "
+                "processor); memory %.0f MB more (peak %.0f MB more)\n",
+                form.ListView1->model()->rowCount(), SecondsSince(start), ThreadCpuMs() - cpuStart,
+                ResidentMegabytes() - memoryBefore, std::max(0.0, PeakResidentMegabytes() - peakBefore));
+    ScrollPages(form, "scrolling them");
+}
+
+double DiskMegabytes(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<double>(status.st_blocks) * 512 / (1 << 20) : 0;
+}
+
+// A 2 GB file, mostly a hole of zero bytes (one enormous line) between text
+// at its start and at its end: the scan's memory must not grow with it.
+void TwoGigabyteFile(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "huge.txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        for (int line = 0; line < 200; ++line)
+            file << "line " << line << (line % 10 == 0 ? " needle" : "") << " of the text before the hole\n";
+    }
+    std::filesystem::resize_file(path, (std::uintmax_t(2) << 30) - 100);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::app);
+        file << "\nneedle after the hole\n";
+    }
+    const double peakBefore = PeakResidentMegabytes();
+    const double memoryBefore = ResidentMegabytes();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const Clock::time_point start = Clock::now();
+    TFileScan scan({QString::fromStdString(folder.string()), QStringLiteral("needle"), false, false, false}, {});
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    std::size_t rows = 0;
+    for (const std::vector<ResultInfo>& batch : scan.TakeRows(finished))
+        rows += batch.size();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("2 GB file (%.0f MB on disk): %zu rows in %.2f s (processor %.2f s); peak memory %.0f MB more than "
+                "before, %.0f MB more after\n",
+                DiskMegabytes(path), rows, SecondsSince(start),
+                CpuSeconds(after) - CpuSeconds(before), std::max(0.0, PeakResidentMegabytes() - peakBefore),
+                ResidentMegabytes() - memoryBefore);
 }
 
 // A million rows put straight into the window's list, as fast as it takes
@@ -429,6 +516,10 @@ int main(int argc, char** argv)
         }
         if (wanted("rows"))
             FeedMillionRows();
+        if (wanted("million"))
+            MillionRowsEndToEnd(root.Path() / "million");
+        if (wanted("huge"))
+            TwoGigabyteFile(root.Path() / "huge");
         if (wanted("window")) {
         double longestGap = 0;
         double longestOwnGap = 0;

@@ -25,10 +25,12 @@ enum TResultColumn : int { rcPath = 0, rcText = 1, rcCount = 2 };
 
 const QString CancelledCaption = QStringLiteral("** Search Cancelled **");
 
-// Rows put into the list per step, and the time the steps of one turn of the
-// event loop may take together: rows arriving faster wait for the next turn.
+// Rows put into the list per step, the time the steps of one turn of the
+// event loop may take together (rows arriving faster wait for a later turn),
+// and the pause between two such turns.
 constexpr std::size_t AppendSliceRows = 2048;
 constexpr qint64 AppendBudgetNs = 6'000'000;
+constexpr int AppendIntervalMs = 16;
 
 // Draws the Text column: the line with the matched part in bold.
 class TMatchTextDelegate : public QStyledItemDelegate {
@@ -189,7 +191,6 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
 
     FAppendTimer = new QTimer(this);
     FAppendTimer->setSingleShot(true);
-    FAppendTimer->setInterval(0);
     connect(FAppendTimer, &QTimer::timeout, this, &TFileSearchResultsForm::AppendPending);
     FTakeRetryTimer = new QTimer(this);
     FTakeRetryTimer->setSingleShot(true);
@@ -245,8 +246,10 @@ void TFileSearchResultsForm::TakeRows()
     for (std::vector<ResultInfo>& batch : batches)
         FPending.push_back(std::move(batch));
     FScanDone = FScanDone || finished;
+    // The first rows show at once; later ones gather for a moment, since
+    // every addition redraws the list.
     if (!FAppendTimer->isActive())
-        FAppendTimer->start();
+        FAppendTimer->start(FModel->rowCount() == 0 ? 0 : AppendIntervalMs);
 }
 
 // Puts pending rows into the list for as long as the budget of one turn
@@ -276,7 +279,7 @@ void TFileSearchResultsForm::AppendPending()
     if (FModel->rowCount() > before)
         WidenPathColumn();
     if (!FPending.empty()) {
-        FAppendTimer->start();
+        FAppendTimer->start(AppendIntervalMs);
         return;
     }
     if (FScanDone)
