@@ -105,6 +105,7 @@ struct Timing {
     double seconds = 1e30;
     double cpuSeconds = 1e30; // user and system time of every thread
     std::size_t lines = 0;
+    double peakMegabytes = 0; // of a command
 };
 
 double CpuSeconds(const rusage& usage)
@@ -155,6 +156,7 @@ Timing RunCommand(std::vector<std::string> arguments)
     wait4(child, &status, 0, &usage);
     timing.seconds = SecondsSince(start);
     timing.cpuSeconds = CpuSeconds(usage);
+    timing.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return timing;
 }
 
@@ -448,6 +450,13 @@ void TwoGigabyteFile(const std::filesystem::path& folder)
                 DiskMegabytes(path), rows, SecondsSince(start),
                 CpuSeconds(after) - CpuSeconds(before), std::max(0.0, PeakResidentMegabytes() - peakBefore),
                 ResidentMegabytes() - memoryBefore);
+    const Timing ripgrep = RunCommand({"rg", "-F", "-n", "--no-ignore", "--hidden", "-j2", "-a", "-e", "needle",
+                                       folder.string()});
+    const Timing grep = RunCommand({"grep", "-rFn", "-a", "-e", "needle", folder.string()});
+    std::printf("  the same file: rg -a %.2f s (processor %.2f s, peak memory %.0f MB), %zu lines; grep -a %.2f s "
+                "(processor %.2f s, peak memory %.0f MB), %zu lines\n",
+                ripgrep.seconds, ripgrep.cpuSeconds, ripgrep.peakMegabytes, ripgrep.lines, grep.seconds,
+                grep.cpuSeconds, grep.peakMegabytes, grep.lines);
 }
 
 // A million rows put straight into the window's list, as fast as it takes
