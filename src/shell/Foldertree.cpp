@@ -430,11 +430,22 @@ void TFolderTree::Delete(TFolderTreeNode* node)
 
 void TFolderTree::FreeChildren(TFolderTreeNode* node)
 {
-    for (int i = node->childCount() - 1; i >= 0; --i) {
-        auto* child = NodeOf(node->child(i));
-        if (child->Data.FolderType != ftNetHood && child->Data.FolderType != ftMyComputer)
-            Delete(child);
+    const auto kept = [](QTreeWidgetItem* child) {
+        return NodeOf(child)->Data.FolderType == ftNetHood || NodeOf(child)->Data.FolderType == ftMyComputer;
+    };
+    for (int i = 0; i < node->childCount(); ++i)
+        if (!kept(node->child(i)))
+            ForgetSubtree(NodeOf(node->child(i)));
+    // Taken all at once: deleting them one by one from their parent costs a
+    // search of its list each.
+    QList<QTreeWidgetItem*> keep;
+    for (QTreeWidgetItem* child : node->takeChildren()) {
+        if (kept(child))
+            keep.append(child);
+        else
+            delete child;
     }
+    node->addChildren(keep);
     StopWatching(node);
     SetHasChildren(node, true);
 }
