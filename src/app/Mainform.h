@@ -202,10 +202,6 @@ public:
     void FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift);
     // The small system icon of a file.
     static QIcon FileItemIcon(const QString& FileName);
-    // The folder selected in the Folders tree (empty for none or a place
-    // that is no folder), and selecting one there.
-    QString FoldersTreeDirectory() const;
-    void SetFoldersTreeDirectory(const QString& path);
     // Lists the current folder again after other programs changed it,
     // keeping the selected file and the scroll position.
     void RefreshFileList();

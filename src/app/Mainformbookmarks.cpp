@@ -8,6 +8,7 @@
 #include "config/Utilwidgets.h"
 #include "platform/Stringlists.h"
 #include "platform/namespace/Systemicons.h"
+#include "shell/Foldertree.h"
 #include "shell/Systemimagelist.h"
 
 #include <QInputDialog>
@@ -121,7 +122,7 @@ void TMainForm::AddToBookmarks1Click()
             return;
         friendlyName = input.textValue();
     }
-    FBookmarks.Add(FoldersTreeDirectory(), friendlyName);
+    FBookmarks.Add(FoldersTreeView->Directory(), friendlyName);
 }
 
 void TMainForm::AddToFavoriteFiles1Click()
@@ -135,7 +136,7 @@ void TMainForm::SetBookmarkAsCurrentFolder1Click()
 {
     QString path;
     if (GetTreeNodePath(BookmarksTreeView->currentItem(), path))
-        SetFoldersTreeDirectory(path);
+        FoldersTreeView->SetDirectory(path);
 }
 
 void TMainForm::Remove1Click()

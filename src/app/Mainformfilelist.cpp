@@ -84,21 +84,11 @@ void TMainForm::WirePanel()
     FFavoriteFiles.OnRemoved = [this](const QString& path) { FavoriteFileRemoved(path); };
 }
 
-QString TMainForm::FoldersTreeDirectory() const
-{
-    return FoldersTreeView->Directory();
-}
-
-void TMainForm::SetFoldersTreeDirectory(const QString& path)
-{
-    FoldersTreeView->SetDirectory(path);
-}
-
 void TMainForm::PageControl1Change()
 {
     QWidget* page = PageControl1->currentWidget();
     if (page == FoldersTabSheet)
-        FillFileList(FoldersTreeDirectory());
+        FillFileList(FoldersTreeView->Directory());
     else if (page == BookmarksTabSheet)
         FillFileList(TreeNodePath(BookmarksTreeView->currentItem()));
     else
@@ -202,7 +192,7 @@ void TMainForm::PopupMenu1Popup()
 
 void TMainForm::FoldersTreeViewContextPopup()
 {
-    if (!FoldersTreeDirectory().isEmpty())
+    if (!FoldersTreeView->Directory().isEmpty())
         ShowPanelPopup(1);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Inifile.h"
 #include "platform/namespace/Systemicons.h"
 #include "shell/Acedit.h"
+#include "shell/Foldertree.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/Ordinaryuser.h"
@@ -262,8 +263,8 @@ TEST_F(PanelTest, TheContextMenuShowsTheItemsOfItsContext)
     };
     TMainForm& f = *Frame;
     const Case cases[] = {
-        {"folder tree without a folder", [&] { f.SetFoldersTreeDirectory(""); }, [&] { f.FoldersTreeViewContextPopup(); }, {}},
-        {"folder tree", [&] { f.SetFoldersTreeDirectory(List); }, [&] { f.FoldersTreeViewContextPopup(); },
+        {"folder tree without a folder", [&] { f.FoldersTreeView->SetDirectory(""); }, [&] { f.FoldersTreeViewContextPopup(); }, {}},
+        {"folder tree", [&] { f.FoldersTreeView->SetDirectory(List); }, [&] { f.FoldersTreeViewContextPopup(); },
          {"AddToBookmarks1"}},
         {"file list, nothing selected", [&] { f.FillFileList(List); }, [&] { f.FilesListViewContextPopup(); }, {}},
         {"file list", [&] { f.FilesListView->setCurrentIndex(f.FilesListView->model()->index(0, 0)); },
@@ -338,7 +339,7 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
     EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "1", ""), List + "removed") << "nor dropped from the file yet";
 
     // Cancelling the friendly name adds nothing.
-    Frame->SetFoldersTreeDirectory(List);
+    Frame->FoldersTreeView->SetDirectory(List);
     {
         ModalSequence answers({Press("Yes"), Press("Cancel")});
         Frame->AddToBookmarks1Click();
@@ -354,12 +355,12 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
         Frame->AddToBookmarks1Click();
         Settle();
         EXPECT_EQ(answers.Seen, (QStringList{"Friendly Name?: Would you like to specify a friendly name?", "Friendly Name: ",
-                                             "Bookmark Added: Bookmark has been added:\n\n" + Frame->FoldersTreeDirectory()}));
+                                             "Bookmark Added: Bookmark has been added:\n\n" + Frame->FoldersTreeView->Directory()}));
     }
     ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 2);
     QTreeWidgetItem* home = Bookmark(1);
     EXPECT_EQ(home->text(0), "Home");
-    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), Frame->FoldersTreeDirectory() + "|Home");
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), Frame->FoldersTreeView->Directory() + "|Home");
     {
         ModalSequence answers({Press("No")});
         Frame->AddToBookmarks1Click();
