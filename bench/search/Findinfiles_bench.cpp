@@ -407,6 +407,12 @@ void MillionRowsEndToEnd(const std::filesystem::path& folder)
                 form.ListView1->model()->rowCount(), SecondsSince(start), ThreadCpuMs() - cpuStart,
                 ResidentMegabytes() - memoryBefore, std::max(0.0, PeakResidentMegabytes() - peakBefore));
     ScrollPages(form, "scrolling them");
+    const Timing ripgrep = RunCommand({"rg", "-F", "-n", "-i", "--no-ignore", "--hidden", "-j2", "-e", "q", folder.string()});
+    const Timing grep = RunCommand({"grep", "-rFni", "-e", "q", folder.string()});
+    std::printf("  the same file: rg %.2f s (processor %.2f s, peak memory %.0f MB), %zu lines; grep %.2f s (processor "
+                "%.2f s, peak memory %.0f MB), %zu lines\n",
+                ripgrep.seconds, ripgrep.cpuSeconds, ripgrep.peakMegabytes, ripgrep.lines, grep.seconds,
+                grep.cpuSeconds, grep.peakMegabytes, grep.lines);
 }
 
 double DiskMegabytes(const std::filesystem::path& path)
