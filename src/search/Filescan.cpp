@@ -441,7 +441,10 @@ void TFileScan::WalkFolder(const std::string& folder)
 bool TFileScan::Enqueue(std::string path)
 {
     std::unique_lock lock(FLock);
-    FJobsChanged.wait(lock, [this] { return FJobs.size() < MaxQueuedJobs || Cancelled(); });
+    // A full queue lets the walk sleep until the workers have taken half of
+    // it: waking it for every job taken would cost two thread switches a file.
+    if (FJobs.size() >= MaxQueuedJobs)
+        FJobsChanged.wait(lock, [this] { return FJobs.size() <= MaxQueuedJobs / 2 || Cancelled(); });
     if (Cancelled())
         return false;
     FJobs.push_back({FFilesFound++, std::move(path)});
@@ -465,7 +468,8 @@ void TFileScan::Work()
                 break;
             job = std::move(FJobs.front());
             FJobs.pop_front();
-            FJobsChanged.notify_all();
+            if (FJobs.size() == MaxQueuedJobs / 2)
+                FJobsChanged.notify_all();
             FOrderAdvanced.wait(lock, [&] { return job.Sequence < FNextSequence + MaxFilesAhead || Cancelled(); });
             if (Cancelled())
                 break;

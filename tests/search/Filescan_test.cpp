@@ -220,6 +220,22 @@ TEST_F(FileScanTest, RowsComeInDepthFirstOrderWhateverTheWorkers)
     }
 }
 
+// More files than the walk may queue ahead of the workers: the walk waits for
+// room and must be woken again, or the scan never ends.
+TEST_F(FileScanTest, MoreFilesThanTheQueueHoldsAreEachSearchedOnce)
+{
+    constexpr int Files = 9000;
+    for (int index = 0; index < Files; ++index)
+        Write(QString("many/%1.txt").arg(index, 5, 10, QChar('0')), "needle\n");
+    std::string expected;
+    ExpectedRows(QFile::encodeName(Root()).toStdString(), expected);
+    std::string actual;
+    for (const ResultInfo& row : Scan("needle", true, 2))
+        actual += row.FileName().toStdString() + "\n";
+    EXPECT_EQ(std::count(actual.begin(), actual.end(), '\n'), Files);
+    EXPECT_EQ(actual, expected);
+}
+
 TEST_F(FileScanTest, SubfoldersOnlyOnRequestAndLinkedFoldersNever)
 {
     Write("a.txt", "needle\n");
