@@ -147,6 +147,10 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
         TextComboBox->setCurrentIndex(0);
     if (LoadHistory(SearchFolders, FolderComboBox))
         FolderComboBox->setCurrentIndex(0);
+    // The last text and folder are offered selected, so that typing replaces
+    // them, as in any edit a dialog fills in.
+    TextComboBox->lineEdit()->selectAll();
+    FolderComboBox->lineEdit()->selectAll();
     IncludeSubfoldersCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, IncludeSubfoldersKey, false));
     MatchCaseCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, MatchCaseKey, false));
     WholeWordCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, WholeWordKey, false));

@@ -104,6 +104,10 @@ const QStringList& TACCompleter::Items(const QString& text)
         if (auto* list = dynamic_cast<TACList*>(FList.get()))
             list->Expand(root);
         FItems = FList ? EnumerateAll(*FList, FItems.size()) : QStringList();
+        // Several lists may offer one string (a folder both remembered and on
+        // the disk): the user is offered it once.
+        if (dynamic_cast<TACObjMgr*>(FList.get()))
+            FItems.removeDuplicates();
         FExpanded = root;
         FItemsStale = false;
     }

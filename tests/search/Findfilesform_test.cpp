@@ -87,6 +87,22 @@ TEST_F(FindFilesDialogTest, HistoriesAndOptionsComeFromTheIniFile)
     EXPECT_EQ(dialog.GetSearchOptions(), frWholeWord);
 }
 
+TEST_F(FindFilesDialogTest, TheLastTextAndFolderAreOfferedSelectedSoTypingReplacesThem)
+{
+    WriteIni(QString("[SEARCHSTRINGS]\n1=old text\n[SEARCHFOLDERS]\n1=%1\n").arg(Searched).toUtf8());
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    QApplication::processEvents();
+    for (QComboBox* box : {dialog.TextComboBox, dialog.FolderComboBox}) {
+        EXPECT_EQ(box->lineEdit()->selectedText(), box->currentText());
+        EXPECT_FALSE(box->currentText().isEmpty());
+    }
+    dialog.TextComboBox->setFocus();
+    QTest::keyClicks(dialog.TextComboBox->lineEdit(), "new");
+    EXPECT_EQ(dialog.TextComboBox->currentText(), "new");
+}
+
 TEST_F(FindFilesDialogTest, FindMovesAKnownTextToTheTopAndAddsANewOne)
 {
     WriteIni("[SEARCHSTRINGS]\n1=Foo\n2=bar\n[SEARCHFOLDERS]\n1=/elsewhere\n");
@@ -189,6 +205,17 @@ TEST_F(FindFilesDialogTest, TheBoxesCompleteFromTheirHistoriesAndTheFolderAlsoFr
         Enter(test.box, test.typed);
         EXPECT_EQ(test.box->currentText(), test.expected) << test.typed.toStdString();
     }
+
+    // A folder both remembered and on the disk is offered once.
+    WriteIni(QString("[SEARCHFOLDERS]\n1=%1/alphabet\n").arg(Searched).toUtf8());
+    TIniFile again(IniPath);
+    TFindFilesDialog second(again);
+    second.show();
+    QApplication::processEvents();
+    Enter(second.FolderComboBox, Searched + "/alph");
+    auto* folder = qobject_cast<TACComboBox*>(second.FolderComboBox);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->AutoComplete().AutoCompleteObject()->Matches(), QStringList{Searched + "/alphabet"});
 
     // Down opens the list of what completes the text.
     Enter(dialog.TextComboBox, "F");
