@@ -63,5 +63,5 @@ void TBookmarksTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     if (OnContextPopup)
-        OnContextPopup();
+        OnContextPopup(event->globalPos());
 }

@@ -19,7 +19,8 @@ public:
     int ChangeDelay = 1000;
     // The selection changed to `node` (possibly null).
     std::function<void(QTreeWidgetItem* node)> OnChange;
-    std::function<void()> OnContextPopup;
+    // With where the menu belongs on the screen.
+    std::function<void(const QPoint& at)> OnContextPopup;
     std::function<void(QTreeWidgetItem* node)> OnExpanding;
     std::function<void(QTreeWidgetItem* node)> OnCollapsed;
 

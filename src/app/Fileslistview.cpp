@@ -70,7 +70,7 @@ void TFilesListView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     if (OnContextPopup)
-        OnContextPopup();
+        OnContextPopup(event->globalPos());
 }
 
 void TFilesListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -35,8 +35,9 @@ public:
     explicit TFilesListView(QWidget* parent = nullptr);
 
     int Tag = 0;
-    // Called on a right-click, on the context-menu key and on Shift+F10.
-    std::function<void()> OnContextPopup;
+    // Called on a right-click, on the context-menu key and on Shift+F10, with
+    // where the menu belongs on the screen.
+    std::function<void(const QPoint& at)> OnContextPopup;
     // A double-click, with the row under the mouse (-1 for empty space).
     std::function<void(int row)> OnDblClick;
     int SelectedRow() const;

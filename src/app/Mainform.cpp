@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Framebounds.h"
 #include "Mainformdroptarget.h"
+#include "Keyboardcontextmenu.h"
 #include "Mousehook.h"
 #include "search/Filesearchresults.h"
 #include "Bookmarkstreeview.h"
@@ -96,6 +97,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     if (FAutoHide)
         InstallMouseHook();
     FDropTarget = new TMainFormDropTarget(this);
+    new TKeyboardContextMenu(this);
 }
 
 TMainForm::~TMainForm()

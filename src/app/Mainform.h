@@ -6,6 +6,7 @@
 #include "config/Recentfiles.h"
 #include "documents/Documenthost.h"
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -192,12 +193,13 @@ public:
     // --- The Folders/Files panel (Mainformfilelist.cpp) ---
     // Lists the files of `Folder` (empty: nothing) as the filter settings say.
     void FillFileList(const QString& Folder);
-    // Opens the panel's menu at the mouse cursor for one of its contexts:
-    // 1 folder tree, 2 file list, 3 bookmarks tree, 4 favourite files.
-    void ShowPanelPopup(int Context);
+    // Opens the panel's menu at `at` (screen coordinates: the mouse cursor,
+    // or the current row when asked from the keyboard) for one of its
+    // contexts: 1 folder tree, 2 file list, 3 bookmarks tree, 4 favourite files.
+    void ShowPanelPopup(int Context, const QPoint& at);
     void PopupMenu1Popup();
-    void FoldersTreeViewContextPopup();
-    void FilesListViewContextPopup();
+    void FoldersTreeViewContextPopup(const QPoint& at = QCursor::pos());
+    void FilesListViewContextPopup(const QPoint& at = QCursor::pos());
     void FilesListViewDblClick(int row);
     void FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift);
     // The small system icon of a file.
@@ -218,8 +220,8 @@ public:
     void BookmarksTreeViewChange(QTreeWidgetItem* Node);
     void BookmarksTreeViewExpanding(QTreeWidgetItem* Node);
     void BookmarksTreeViewCollapsed(QTreeWidgetItem* Node);
-    void BookmarksTreeViewContextPopup();
-    void FavoriteFilesListViewContextPopup();
+    void BookmarksTreeViewContextPopup(const QPoint& at = QCursor::pos());
+    void FavoriteFilesListViewContextPopup(const QPoint& at = QCursor::pos());
     void FavoriteFilesListViewDblClick(QTreeWidgetItem* item);
     void SetBookmarkNodeIcons(QTreeWidgetItem* Node);
     void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);

@@ -210,17 +210,17 @@ void TMainForm::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
     Node->setIcon(0, icon);
 }
 
-void TMainForm::BookmarksTreeViewContextPopup()
+void TMainForm::BookmarksTreeViewContextPopup(const QPoint& at)
 {
     const QTreeWidgetItem* node = BookmarksTreeView->currentItem();
     if (node && node->isSelected() && !node->parent())
-        ShowPanelPopup(3);
+        ShowPanelPopup(3, at);
 }
 
-void TMainForm::FavoriteFilesListViewContextPopup()
+void TMainForm::FavoriteFilesListViewContextPopup(const QPoint& at)
 {
     if (!FavoriteFilesListView->selectedItems().isEmpty())
-        ShowPanelPopup(4);
+        ShowPanelPopup(4, at);
 }
 
 void TMainForm::FavoriteFilesListViewDblClick(QTreeWidgetItem* item)

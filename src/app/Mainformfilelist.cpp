@@ -57,13 +57,14 @@ void TMainForm::CreatePanelControls(QWidget* panel)
 
 void TMainForm::WirePanel()
 {
-    FilesListView->OnContextPopup = [this] { FilesListViewContextPopup(); };
+    FilesListView->OnContextPopup = [this](const QPoint& at) { FilesListViewContextPopup(at); };
     FilesListView->OnDblClick = [this](int row) { FilesListViewDblClick(row); };
     FileNameEdit->OnGetItemCount = [this](TACEdit*, uint32_t& count) { count = uint32_t(FFileNames.size()); };
     FileNameEdit->OnGetItem = [this](TACEdit*, uint32_t index, QString& value) { value = FFileNames.value(int(index)); };
     FileNameEdit->OnKeyUp = [this](int& key, Qt::KeyboardModifiers shift) { FileNameEditKeyUp(key, shift); };
     FileNameEdit->AutoComplete().SetOptions(acoAutoAppend | acoAutoSuggest | acoUpDownKeyDropsList);
-    connect(FoldersTreeView, &QWidget::customContextMenuRequested, this, [this] { FoldersTreeViewContextPopup(); });
+    connect(FoldersTreeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { FoldersTreeViewContextPopup(FoldersTreeView->viewport()->mapToGlobal(at)); });
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
     connect(AddToBookmarks1, &QAction::triggered, this, &TMainForm::AddToBookmarks1Click);
     connect(AddToFavoriteFiles1, &QAction::triggered, this, &TMainForm::AddToFavoriteFiles1Click);
@@ -73,9 +74,11 @@ void TMainForm::WirePanel()
     BookmarksTreeView->OnChange = [this](QTreeWidgetItem* node) { BookmarksTreeViewChange(node); };
     BookmarksTreeView->OnExpanding = [this](QTreeWidgetItem* node) { BookmarksTreeViewExpanding(node); };
     BookmarksTreeView->OnCollapsed = [this](QTreeWidgetItem* node) { BookmarksTreeViewCollapsed(node); };
-    BookmarksTreeView->OnContextPopup = [this] { BookmarksTreeViewContextPopup(); };
+    BookmarksTreeView->OnContextPopup = [this](const QPoint& at) { BookmarksTreeViewContextPopup(at); };
     connect(FavoriteFilesListView, &QWidget::customContextMenuRequested, this,
-            [this] { FavoriteFilesListViewContextPopup(); });
+            [this](const QPoint& at) {
+                FavoriteFilesListViewContextPopup(FavoriteFilesListView->viewport()->mapToGlobal(at));
+            });
     connect(FavoriteFilesListView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { FavoriteFilesListViewDblClick(item); });
     FBookmarks.OnAdded = [this](const QString& path, const QString& name) { BookmarkAdded(path, name); };
@@ -175,10 +178,10 @@ void TMainForm::FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift)
     OpenFile(typed.startsWith(u'/') ? typed : FCurrentFolder + typed);
 }
 
-void TMainForm::ShowPanelPopup(int Context)
+void TMainForm::ShowPanelPopup(int Context, const QPoint& at)
 {
     PopupMenu1->setProperty("Tag", Context);
-    PopupMenu1->popup(QCursor::pos());
+    PopupMenu1->popup(at);
 }
 
 void TMainForm::PopupMenu1Popup()
@@ -190,14 +193,14 @@ void TMainForm::PopupMenu1Popup()
     Remove1->setVisible(tag == 3 || tag == 4);
 }
 
-void TMainForm::FoldersTreeViewContextPopup()
+void TMainForm::FoldersTreeViewContextPopup(const QPoint& at)
 {
     if (!FoldersTreeView->Directory().isEmpty())
-        ShowPanelPopup(1);
+        ShowPanelPopup(1, at);
 }
 
-void TMainForm::FilesListViewContextPopup()
+void TMainForm::FilesListViewContextPopup(const QPoint& at)
 {
     if (FilesListView->SelectedRow() >= 0)
-        ShowPanelPopup(2);
+        ShowPanelPopup(2, at);
 }

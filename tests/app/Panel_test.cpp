@@ -301,6 +301,44 @@ TEST_F(PanelTest, TheContextMenuShowsTheItemsOfItsContext)
     }
 }
 
+// Shift+F10 is the context-menu key of keyboards without a Menu key.
+TEST_F(PanelTest, ShiftF10OpensTheContextMenuOfTheFocusedControlAtItsCurrentRow)
+{
+    MakeFiles({"a.txt", "b.txt"});
+    StartFrame();
+    TMainForm& f = *Frame;
+    f.show();
+    f.FoldersTreeView->SetDirectory(List);
+    Settle();
+    struct Case {
+        QAbstractItemView* view;
+        const char* shown;
+    };
+    const Case cases[] = {{f.FoldersTreeView, "AddToBookmarks1"}, {f.FilesListView, "AddToFavoriteFiles1"}};
+    f.FilesListView->setCurrentIndex(f.FilesListView->model()->index(1, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        c.view->setFocus();
+        QTest::keyClick(c.view, Qt::Key_F10, Qt::ShiftModifier);
+        Settle();
+        ASSERT_TRUE(f.PopupMenu1->isVisible());
+        QStringList shown;
+        for (QAction* item : f.PopupMenu1->actions())
+            if (item->isVisible())
+                shown << item->objectName();
+        EXPECT_EQ(shown, QStringList{c.shown});
+        const QRect row = c.view->visualRect(c.view->currentIndex());
+        const QPoint at = c.view->viewport()->mapToGlobal(row.center());
+        EXPECT_LE((f.PopupMenu1->pos() - at).manhattanLength(), 4) << "the menu opens at the current row";
+        f.PopupMenu1->hide();
+    }
+    // Without Shift, F10 is not the menu.
+    f.FilesListView->setFocus();
+    QTest::keyClick(f.FilesListView, Qt::Key_F10);
+    Settle();
+    EXPECT_FALSE(f.PopupMenu1->isVisible());
+}
+
 TEST_F(PanelTest, BookmarkSelectionByMouseAtOnceByKeysAfterRestNeverOnItsOwn)
 {
     QDir().mkpath(List + "one");
