@@ -319,17 +319,21 @@ TEST_F(PanelTest, ShiftF10OpensTheContextMenuOfTheFocusedControlAtItsCurrentRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         c.view->setFocus();
+        // The list fills after the folder is chosen: its rows must be laid out.
+        QTRY_VERIFY(c.view->visualRect(c.view->currentIndex()).isValid());
+        // Other programs (tests running beside this one) may add folders the
+        // tree shows, moving its rows: the row is measured as the key goes.
+        const QPoint at = c.view->viewport()->mapToGlobal(c.view->visualRect(c.view->currentIndex()).center());
         QTest::keyClick(c.view, Qt::Key_F10, Qt::ShiftModifier);
-        Settle();
         ASSERT_TRUE(f.PopupMenu1->isVisible());
+        EXPECT_LE((f.PopupMenu1->pos() - at).manhattanLength(), 4)
+            << "the menu opens at the current row " << at.x() << "," << at.y() << ", not at "
+            << f.PopupMenu1->pos().x() << "," << f.PopupMenu1->pos().y();
         QStringList shown;
         for (QAction* item : f.PopupMenu1->actions())
             if (item->isVisible())
                 shown << item->objectName();
         EXPECT_EQ(shown, QStringList{c.shown});
-        const QRect row = c.view->visualRect(c.view->currentIndex());
-        const QPoint at = c.view->viewport()->mapToGlobal(row.center());
-        EXPECT_LE((f.PopupMenu1->pos() - at).manhattanLength(), 4) << "the menu opens at the current row";
         f.PopupMenu1->hide();
     }
     // Without Shift, F10 is not the menu.
