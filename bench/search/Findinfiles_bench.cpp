@@ -304,14 +304,22 @@ double FirstRowsReadyMs(const std::string& folder, const std::string& pattern)
     return static_cast<double>(first.load()) / 1e6;
 }
 
-double PeakResidentMegabytes()
+// A memory figure of this process from /proc/self/status ("VmRSS:" now,
+// "VmHWM:" its peak), in megabytes.
+double StatusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::strtod(line.c_str() + length, nullptr) / 1024.0;
     return 0;
+}
+
+double PeakResidentMegabytes()
+{
+    return StatusMegabytes("VmHWM:");
 }
 
 double Median(std::vector<double> values)
@@ -322,12 +330,7 @@ double Median(std::vector<double> values)
 
 double ResidentMegabytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
+    return StatusMegabytes("VmRSS:");
 }
 
 // Rows made here rather than found: `count` matches, ten to a line, lines of
