@@ -1,9 +1,12 @@
 #pragma once
 
-// What the benchmark programs share: a wall clock and a temporary folder for
-// the input they make.
+// What the benchmark programs share: a wall clock, a temporary folder for
+// the input they make, and a random source that makes the same input on
+// every run.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -38,4 +41,20 @@ public:
 
 private:
     std::filesystem::path FPath;
+};
+
+// xorshift: fast, and the same sequence on every run.
+class Random {
+public:
+    std::uint64_t Next()
+    {
+        FState ^= FState << 13;
+        FState ^= FState >> 7;
+        FState ^= FState << 17;
+        return FState;
+    }
+    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
+
+private:
+    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
 };

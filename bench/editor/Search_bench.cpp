@@ -40,22 +40,6 @@ namespace {
 constexpr int Repeats = 3;
 constexpr const char* RareWord = "frobnicate";
 
-// xorshift: fast and the same text on every run.
-class Random {
-public:
-    std::uint64_t Next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return FState;
-    }
-    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
-
-private:
-    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
-};
-
 const char* const Identifiers[] = {
     "value",   "count",   "index",  "buffer",  "result", "length",  "data",    "size",    "node",   "next",
     "list",    "item",    "offset", "width",   "height", "status",  "error",   "handle",  "config", "stream",

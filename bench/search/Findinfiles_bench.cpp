@@ -50,21 +50,6 @@ namespace {
 
 constexpr int Repeats = 3;
 
-class Random {
-public:
-    std::uint64_t Next()
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 7;
-        FState ^= FState << 17;
-        return FState;
-    }
-    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
-
-private:
-    std::uint64_t FState = 0x9E3779B97F4A7C15ull;
-};
-
 const char* const Words[] = {"value", "count", "index", "buffer", "result", "length", "data",   "size",
                              "node",  "next",  "list",  "item",   "offset", "width",  "height", "status",
                              "error", "the",   "of",    "and",    "to",     "when",   "return", "if",
