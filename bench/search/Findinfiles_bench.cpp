@@ -156,19 +156,16 @@ Timing RunOurs(const std::string& folder, const std::string& pattern)
     scan.Start();
     scan.Wait();
     bool finished = false;
-    const TResultBatches batches = scan.TakeRows(finished);
+    const TResultList rows = scan.TakeRows(finished);
     Timing timing;
     timing.seconds = SecondsSince(start);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     timing.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
-    const ResultInfo* previous = nullptr;
-    for (const std::vector<ResultInfo>& rows : batches) {
-        for (const ResultInfo& row : rows) {
-            if (!previous || previous->FileName() != row.FileName() || previous->LineBytes().data() != row.LineBytes().data())
-                ++timing.lines;
-            previous = &row;
-        }
+    const TResultLine* previous = nullptr;
+    for (const ResultInfo& row : rows) {
+        timing.lines += row.Line != previous;
+        previous = row.Line;
     }
     return timing;
 }
@@ -320,26 +317,28 @@ double ResidentMegabytes()
 
 // Rows made here rather than found: `count` matches, ten to a line, lines of
 // 80 characters from files of 1000 lines.
-std::vector<ResultInfo> MakeRows(std::size_t count)
+TResultList MakeRows(std::size_t count)
 {
-    std::vector<ResultInfo> rows(count);
-    std::shared_ptr<TResultLines> lines;
+    const auto arena = std::make_shared<TResultArena>();
+    const TResultFile* file = nullptr;
+    const TResultLine* text = nullptr;
     for (std::size_t index = 0; index < count; ++index) {
         const std::size_t line = index / 10;
-        if (line % 1000 == 0 && index % 10 == 0) {
-            lines = std::make_shared<TResultLines>();
-            lines->FileName = QStringLiteral("/home/user/src/project/module%1/file%2.cpp").arg(line / 100000).arg(line / 1000);
+        if (line % 1000 == 0 && index % 10 == 0)
+            file = arena->AddFile(
+                QStringLiteral("/home/user/src/project/module%1/file%2.cpp").arg(line / 100000).arg(line / 1000), true);
+        if (index % 10 == 0) {
+            const std::string bytes = std::string(79, 'x') + std::to_string(line % 10);
+            text = arena->AddLine(file, bytes.data(), bytes.size());
         }
-        if (index % 10 == 0)
-            lines->Bytes += std::string(79, 'x') + std::to_string(line % 10);
-        ResultInfo& row = rows[index];
-        row.Lines = lines;
-        row.LineOffset = (line % 1000) * 80;
-        row.LineLength = 80;
+        ResultInfo& row = arena->AddRow();
+        row.Line = text;
         row.Position = static_cast<qint64>(line % 1000) * 82 + static_cast<qint64>(index % 10) * 8;
         row.MatchStart = static_cast<int>(index % 10) * 8 + 1;
         row.MatchEnd = row.MatchStart + 1;
     }
+    TResultList rows;
+    arena->TakeRows(rows);
     return rows;
 }
 
@@ -435,8 +434,7 @@ void TwoGigabyteFile(const std::filesystem::path& folder)
     scan.Wait();
     bool finished = false;
     std::size_t rows = 0;
-    for (const std::vector<ResultInfo>& batch : scan.TakeRows(finished))
-        rows += batch.size();
+    rows += scan.TakeRows(finished).size();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     std::printf("2 GB file (%.0f MB on disk): %zu rows in %.2f s (processor %.2f s); peak memory %.0f MB more than "
@@ -458,7 +456,7 @@ void TwoGigabyteFile(const std::filesystem::path& folder)
 void FeedMillionRows()
 {
     const double memoryBefore = ResidentMegabytes();
-    std::vector<ResultInfo> rows = MakeRows(1000000);
+    TResultList rows = MakeRows(1000000);
     const double memoryRows = ResidentMegabytes();
     TFileSearchResultsForm form(nullptr);
     form.resize(900, 400);
@@ -470,7 +468,7 @@ void FeedMillionRows()
     const double start = ThreadCpuMs();
     for (std::size_t first = 0; first < rows.size(); first += Slice) {
         const double before = ThreadCpuMs();
-        model->Append(std::span(rows).subspan(first, std::min(Slice, rows.size() - first)));
+        model->Append(rows, first, Slice);
         slices.push_back(ThreadCpuMs() - before);
     }
     QApplication::processEvents();

@@ -140,22 +140,6 @@ bool LooksBinary(const char* data, std::size_t size)
     return (data[0] == 'M' && data[1] == 'Z') || std::memchr(data, 0, size) != nullptr;
 }
 
-// --- ResultInfo ------------------------------------------------------------
-
-QByteArrayView ResultInfo::LineBytes() const
-{
-    if (!Lines)
-        return {};
-    return QByteArrayView(Lines->Bytes.data() + LineOffset, static_cast<qsizetype>(LineLength));
-}
-
-QString ResultInfo::LineText() const
-{
-    if (!Lines)
-        return {};
-    return Lines->Utf8 ? QString::fromUtf8(LineBytes()) : QString::fromLatin1(LineBytes());
-}
-
 // --- TFileSearcher ---------------------------------------------------------
 
 // Where a piece stands in its file, for the character index of its matches.
@@ -166,7 +150,7 @@ struct TFileSearcher::Counts {
     bool DecidedUtf8 = false;
     bool Utf8 = true;
     const std::string* Path = nullptr;
-    QString FileName; // decoded from Path at the first match
+    const TResultFile* File = nullptr; // made at the first match
 };
 
 TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord)
@@ -190,8 +174,8 @@ TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool who
 // Reads the file in pieces of whole lines into the reused buffer. A file that
 // grows while it is read is searched up to the size it had when opened; one
 // that shrinks, up to where it ends.
-bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows,
-                           const std::function<void(std::vector<ResultInfo>&)>& onPiece)
+bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& cancel, TResultArena& arena,
+                           const std::function<void()>& onPiece)
 {
     // Non-blocking, so that a pipe put in place of the file after the walk
     // saw it cannot hold the worker; it is refused below anyway.
@@ -243,7 +227,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
         }
         if (end == 0)
             continue;
-        SearchPiece(FBuffer.data(), searched, end, counts, FAsciiPattern, cancel, rows);
+        SearchPiece(FBuffer.data(), searched, end, counts, FAsciiPattern, cancel, arena);
         if (atEnd)
             break;
         counts.OneByteEnds += CountOneByteLineEnds(FBuffer.data() + counts.CountedTo, end - counts.CountedTo);
@@ -252,7 +236,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
         std::memmove(FBuffer.data(), FBuffer.data() + end, have - end);
         have -= end;
         if (onPiece)
-            onPiece(rows);
+            onPiece();
     }
     return true;
 }
@@ -262,7 +246,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
 // not valid UTF-8 is one character per byte. The piece that first needs to
 // know decides for the whole file.
 void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts,
-                                bool asciiPattern, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows)
+                                bool asciiPattern, const std::atomic<bool>& cancel, TResultArena& arena)
 {
     const auto decide = [&] {
         if (!counts.DecidedUtf8) {
@@ -279,47 +263,33 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t 
         engine = &*FLatin1Engine;
     }
 
-    // The lines of this piece's matches, made at the first one.
-    std::shared_ptr<TResultLines> lines;
-    bool haveLine = false;
+    const TResultLine* line = nullptr;
     std::size_t lineStart = 0;
-    std::size_t lineOffset = 0;
-    std::size_t lineLength = 0;
     std::size_t columnBytes = 0; // bytes of the line before the last match
     int columnUnits = 0;         // the same, as UTF-16 code units
     engine->FindAll(data, size, [&](const TSynSearchMatch& match) {
         if (cancel.load(std::memory_order_relaxed) || match.offset >= before)
             return false;
         decide();
-        if (!lines) {
-            if (counts.FileName.isEmpty())
-                counts.FileName = QFile::decodeName(QByteArray::fromStdString(*counts.Path));
-            lines = std::make_shared<TResultLines>();
-            lines->FileName = counts.FileName;
-            lines->Utf8 = counts.Utf8;
-        }
-        if (!haveLine || match.lineStart != lineStart) {
-            haveLine = true;
+        if (!counts.File)
+            counts.File = arena.AddFile(QFile::decodeName(QByteArray::fromStdString(*counts.Path)), counts.Utf8);
+        if (!line || match.lineStart != lineStart) {
             lineStart = match.lineStart;
             counts.OneByteEnds += CountOneByteLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo);
             counts.CountedTo = lineStart;
             const char* lineEnd = std::find_if(data + match.offset + match.length, data + size, IsLineEnd);
-            lineLength = static_cast<std::size_t>(lineEnd - (data + lineStart));
-            lineOffset = lines->Bytes.size();
-            lines->Bytes.append(data + lineStart, lineLength);
+            line = arena.AddLine(counts.File, data + lineStart, static_cast<std::size_t>(lineEnd - (data + lineStart)));
             columnBytes = 0;
             columnUnits = 0;
         }
         const std::size_t column = match.offset - lineStart;
         columnUnits += CodeUnits(data + lineStart + columnBytes, column - columnBytes, counts.Utf8);
         columnBytes = column;
-        ResultInfo& row = rows.emplace_back();
+        ResultInfo& row = arena.AddRow();
         row.Position = counts.Base + static_cast<qint64>(match.offset) + counts.OneByteEnds;
+        row.Line = line;
         row.MatchStart = columnUnits + 1;
         row.MatchEnd = row.MatchStart + CodeUnits(data + match.offset, match.length, counts.Utf8);
-        row.Lines = lines;
-        row.LineOffset = lineOffset;
-        row.LineLength = lineLength;
         return true;
     });
 }
@@ -371,7 +341,7 @@ void TFileScan::Wait()
             thread.join();
 }
 
-TResultBatches TFileScan::TakeRows(bool& finished)
+TResultList TFileScan::TakeRows(bool& finished)
 {
     const std::lock_guard lock(FLock);
     FNotified = false;
@@ -379,7 +349,7 @@ TResultBatches TFileScan::TakeRows(bool& finished)
     return std::exchange(FReady, {});
 }
 
-bool TFileScan::TryTakeRows(TResultBatches& rows, bool& finished)
+bool TFileScan::TryTakeRows(TResultList& rows, bool& finished)
 {
     const std::unique_lock lock(FLock, std::try_to_lock);
     if (!lock.owns_lock())
@@ -458,7 +428,8 @@ void TFileScan::Work()
 {
     LowerThreadPriority();
     TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord);
-    std::vector<ResultInfo> rows;
+    const auto arena = std::make_shared<TResultArena>();
+    TResultList rows;
     for (;;) {
         Job job;
         {
@@ -474,9 +445,12 @@ void TFileScan::Work()
             if (Cancelled())
                 break;
         }
-        rows.clear();
-        searcher.Search(job.Path, FCancel, rows,
-                        [&](std::vector<ResultInfo>& piece) { Deliver(job.Sequence, piece, false); });
+        rows.Clear();
+        searcher.Search(job.Path, FCancel, *arena, [&] {
+            arena->TakeRows(rows);
+            Deliver(job.Sequence, rows, false);
+        });
+        arena->TakeRows(rows);
         Deliver(job.Sequence, rows, true);
     }
     const std::lock_guard lock(FLock);
@@ -486,7 +460,7 @@ void TFileScan::Work()
     }
 }
 
-void TFileScan::Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, bool last)
+void TFileScan::Deliver(std::uint64_t sequence, TResultList& rows, bool last)
 {
     const std::lock_guard lock(FLock);
     if (Cancelled())
@@ -494,37 +468,20 @@ void TFileScan::Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, b
     if (sequence != FNextSequence) {
         // Not its turn: a piece stays with the worker, a whole file waits here.
         if (last)
-            FWaiting[sequence].Rows = std::move(rows);
+            FWaiting[sequence] = std::move(rows);
         return;
     }
-    PushReadyLocked(rows);
+    FReady.Append(rows);
+    rows.Clear();
     if (last) {
         ++FNextSequence;
         for (auto next = FWaiting.begin(); next != FWaiting.end() && next->first == FNextSequence;
              next = FWaiting.erase(next), ++FNextSequence)
-            PushReadyLocked(next->second.Rows);
+            FReady.Append(next->second);
         FOrderAdvanced.notify_all();
     }
     if (!FReady.empty())
         NotifyLocked();
-}
-
-// Many rows go out as the vector that holds them; a few are moved into a
-// shared batch, so that the worker keeps its vector's memory for the next
-// file instead of growing a new one for every file.
-void TFileScan::PushReadyLocked(std::vector<ResultInfo>& rows)
-{
-    constexpr std::size_t BatchRows = 4096;
-    if (rows.size() >= BatchRows / 2) {
-        FReady.push_back(std::move(rows));
-    } else if (!rows.empty()) {
-        if (FReady.empty() || FReady.back().size() + rows.size() > FReady.back().capacity()) {
-            FReady.emplace_back();
-            FReady.back().reserve(BatchRows);
-        }
-        std::move(rows.begin(), rows.end(), std::back_inserter(FReady.back()));
-    }
-    rows.clear();
 }
 
 void TFileScan::NotifyLocked()

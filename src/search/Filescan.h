@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Syneditsearch.h"
+#include "search/Resultstore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,43 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// The matched lines of one piece of a file, as the file's bytes, and the
-// file's name: every row of the piece shares them, so a row costs no copy of
-// either, and a line is decoded only when its row is shown.
-struct TResultLines {
-    QString FileName;
-    bool Utf8 = true; // otherwise one character per byte
-    std::string Bytes;
-};
-
-// One row of the find-in-files results: a match, or the marker that the
-// search was cancelled.
-struct ResultInfo {
-    bool Cancelled = false;
-    // Character index of the match's first byte: every line counts its bytes
-    // plus 2 for its line end, whatever line end the file has.
-    qint64 Position = 0;
-    // 1-based columns of LineText(): the first matched character and the one
-    // just after the match.
-    int MatchStart = 0;
-    int MatchEnd = 0;
-    // Where the line that holds the match lies in Lines->Bytes; rows of one
-    // line share it.
-    std::shared_ptr<const TResultLines> Lines;
-    std::size_t LineOffset = 0;
-    std::size_t LineLength = 0;
-
-    // Folder with its trailing "/", the subfolder names, the file name.
-    QString FileName() const { return Lines ? Lines->FileName : QString(); }
-    // The whole line that holds the match.
-    QString LineText() const;
-    QByteArrayView LineBytes() const;
-};
-
-// Rows in their order, as the workers handed them over: taking them costs no
-// copy of a row.
-using TResultBatches = std::vector<std::vector<ResultInfo>>;
 
 // What to look for and where.
 struct TScanRequest {
@@ -99,11 +63,11 @@ public:
     void Cancel();
     // The rows ready so far, in order, removed from the scan; `finished` is
     // set when no more will come.
-    TResultBatches TakeRows(bool& finished);
+    TResultList TakeRows(bool& finished);
     // The same without waiting: false, and nothing taken, while a scan
     // thread holds the rows. The window's thread must not wait for a thread
     // of lower priority that another program keeps off the processor.
-    bool TryTakeRows(TResultBatches& rows, bool& finished);
+    bool TryTakeRows(TResultList& rows, bool& finished);
     // True when Cancel came before the scan had found everything.
     bool WasCancelled() const;
     // Waits for the end of the scan (tests and benchmarks).
@@ -114,9 +78,6 @@ private:
         std::uint64_t Sequence;
         std::string Path;
     };
-    struct Done {
-        std::vector<ResultInfo> Rows;
-    };
 
     void Walk();
     void WalkFolder(const std::string& folder);
@@ -124,8 +85,7 @@ private:
     void Work();
     // Hands `rows` of file `sequence` out when that file is next in order (or
     // keeps them until it is); `last` marks the file's last rows.
-    void Deliver(std::uint64_t sequence, std::vector<ResultInfo>& rows, bool last);
-    void PushReadyLocked(std::vector<ResultInfo>& rows);
+    void Deliver(std::uint64_t sequence, TResultList& rows, bool last);
     void NotifyLocked();
     bool Cancelled() const { return FCancel.load(std::memory_order_relaxed); }
 
@@ -142,8 +102,8 @@ private:
     std::uint64_t FFilesFound = 0;
     bool FWalkDone = false;
     std::uint64_t FNextSequence = 0;         // the next file whose rows go out
-    std::map<std::uint64_t, Done> FWaiting;  // finished files behind FNextSequence
-    TResultBatches FReady;
+    std::map<std::uint64_t, TResultList> FWaiting; // finished files behind FNextSequence
+    TResultList FReady;
     bool FNotified = false;
     bool FFinished = false;
     bool FWasCancelled = false;
@@ -156,13 +116,13 @@ class TFileSearcher {
 public:
     TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord);
 
-    // Appends the rows of the file at `path` (bytes as the file system names
-    // it) to `rows`. `onPiece` runs after each piece of a large file but the
-    // last, with the rows so far (it may take them); the search stops early
-    // when `cancel` becomes true. Returns false when the file was skipped
+    // Adds the rows of the file at `path` (bytes as the file system names it)
+    // to `arena`. `onPiece` runs after each piece of a large file but the
+    // last (it may take the rows so far); the search stops early when
+    // `cancel` becomes true. Returns false when the file was skipped
     // (unreadable, not a regular file, not text).
-    bool Search(const std::string& path, const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows,
-                const std::function<void(std::vector<ResultInfo>&)>& onPiece = {});
+    bool Search(const std::string& path, const std::atomic<bool>& cancel, TResultArena& arena,
+                const std::function<void()>& onPiece = {});
 
     // Bytes read per piece; lines longer than this make the buffer grow, up
     // to MaxBufferSize. A line longer than that is searched in windows of
@@ -174,7 +134,7 @@ private:
     struct Counts;
     // Searches [data, data + size) for matches that start before `before`.
     void SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts, bool asciiPattern,
-                     const std::atomic<bool>& cancel, std::vector<ResultInfo>& rows);
+                     const std::atomic<bool>& cancel, TResultArena& arena);
 
     TSynEditSearch FUtf8Engine;
     std::optional<TSynEditSearch> FLatin1Engine; // none when the text has characters beyond Latin-1

@@ -48,7 +48,7 @@ public:
 
         const auto* model = static_cast<const TFileSearchResultsModel*>(index.model());
         const ResultInfo& row = model->Results()[static_cast<std::size_t>(index.row())];
-        if (row.Cancelled)
+        if (row.Cancelled())
             return;
         painter->save();
         const bool selected = (option.state & QStyle::State_Selected) != 0;
@@ -99,10 +99,10 @@ QVariant TFileSearchResultsModel::data(const QModelIndex& index, int role) const
     const ResultInfo& row = FResults[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         if (index.column() == rcPath)
-            return row.Cancelled ? CancelledCaption : QStringLiteral("%1 (%2):").arg(row.FileName()).arg(row.Position);
+            return row.Cancelled() ? CancelledCaption : QStringLiteral("%1 (%2):").arg(row.FileName()).arg(row.Position);
         return row.LineText();
     }
-    if (role == Qt::FontRole && row.Cancelled) {
+    if (role == Qt::FontRole && row.Cancelled()) {
         QFont font;
         font.setBold(true);
         return font;
@@ -117,13 +117,14 @@ QVariant TFileSearchResultsModel::headerData(int section, Qt::Orientation orient
     return section == rcPath ? QStringLiteral("Path") : QStringLiteral("Text");
 }
 
-void TFileSearchResultsModel::Append(std::span<ResultInfo> rows)
+void TFileSearchResultsModel::Append(const TResultList& rows, std::size_t first, std::size_t count)
 {
-    if (rows.empty())
+    count = std::min(count, rows.size() - std::min(first, rows.size()));
+    if (count == 0)
         return;
-    const int first = static_cast<int>(FResults.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    FResults.insert(FResults.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    const int start = static_cast<int>(FResults.size());
+    beginInsertRows({}, start, start + static_cast<int>(count) - 1);
+    FResults.Append(rows, first, count);
     endInsertRows();
 }
 
@@ -238,13 +239,12 @@ void TFileSearchResultsForm::TakeRows()
     if (!FScan)
         return;
     bool finished = false;
-    TResultBatches batches;
-    if (!FScan->TryTakeRows(batches, finished)) {
+    TResultList rows;
+    if (!FScan->TryTakeRows(rows, finished)) {
         FTakeRetryTimer->start(); // a scan thread has them: try again soon
         return;
     }
-    for (std::vector<ResultInfo>& batch : batches)
-        FPending.push_back(std::move(batch));
+    FPending.Append(rows);
     FScanDone = FScanDone || finished;
     // The first rows show at once; later ones gather for a moment, since
     // every addition redraws the list.
@@ -260,19 +260,20 @@ void TFileSearchResultsForm::AppendPending()
 {
     if (!FScan)
         return;
-    if (FCloseRequested)
-        FPending.clear(); // nobody will see them
+    if (FCloseRequested) {
+        FPending.Clear(); // nobody will see them
+        FPendingTaken = 0;
+    }
     QElapsedTimer clock;
     clock.start();
     const int before = FModel->rowCount();
     while (!FPending.empty() && clock.nsecsElapsed() < AppendBudgetNs) {
-        std::vector<ResultInfo>& batch = FPending.front();
-        const std::size_t count = std::min(AppendSliceRows, batch.size() - FPendingTaken);
-        FModel->Append(std::span(batch).subspan(FPendingTaken, count));
+        const std::size_t count = std::min(AppendSliceRows, FPending.size() - FPendingTaken);
+        FModel->Append(FPending, FPendingTaken, count);
         FMatchCount += static_cast<int>(count);
         FPendingTaken += count;
-        if (FPendingTaken == batch.size()) {
-            FPending.pop_front();
+        if (FPendingTaken == FPending.size()) {
+            FPending.Clear();
             FPendingTaken = 0;
         }
     }
@@ -330,16 +331,17 @@ void TFileSearchResultsForm::StopScan()
     FScan.reset();
     FAppendTimer->stop();
     FTakeRetryTimer->stop();
-    FPending.clear();
+    FPending = {};
     FPendingTaken = 0;
     FScanDone = false;
 }
 
 void TFileSearchResultsForm::AddCancelledRow()
 {
-    ResultInfo row;
-    row.Cancelled = true;
-    FModel->Append(std::span(&row, 1));
+    static const ResultInfo Cancelled; // a row without a line
+    TResultList row;
+    row.Append(std::span(&Cancelled, 1), nullptr);
+    FModel->Append(row, 0, 1);
 }
 
 void TFileSearchResultsForm::ClearResults()
@@ -360,7 +362,7 @@ void TFileSearchResultsForm::ListView1DblClick(const QModelIndex& index)
     if (!index.isValid())
         return;
     const ResultInfo& row = FModel->Results()[static_cast<std::size_t>(index.row())];
-    if (row.Cancelled || !OnOpenFile)
+    if (row.Cancelled() || !OnOpenFile)
         return;
     // Copies: opening the file may let events run that change the rows.
     const QString fileName = row.FileName();

@@ -5,11 +5,8 @@
 #include <QAbstractTableModel>
 #include <QDockWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <span>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -28,14 +25,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Moves the rows in at the end.
-    void Append(std::span<ResultInfo> rows);
+    // Adds `count` rows of `rows`, from its row `first` on, at the end.
+    void Append(const TResultList& rows, std::size_t first, std::size_t count);
     void Clear();
-    const std::deque<ResultInfo>& Results() const { return FResults; }
+    const TResultList& Results() const { return FResults; }
 
 private:
-    // A deque: growing never moves the rows already held.
-    std::deque<ResultInfo> FResults;
+    TResultList FResults;
 };
 
 // The "Search Results" window: one row per match of a find in files, the
@@ -59,7 +55,7 @@ public:
     bool Scanning() const { return FScan != nullptr; }
     void CancelScan();
     void ClearResults();
-    const std::deque<ResultInfo>& Results() const { return FModel->Results(); }
+    const TResultList& Results() const { return FModel->Results(); }
     // The number of match rows (the cancellation row not counted).
     int MatchCount() const { return FMatchCount; }
 
@@ -93,8 +89,8 @@ private:
     std::unique_ptr<TFileScan> FScan;
     // Rows taken from the scan, not yet in the list: they go in a few
     // milliseconds' worth at a time, so that a burst never stalls the window.
-    std::deque<std::vector<ResultInfo>> FPending;
-    std::size_t FPendingTaken = 0; // rows of FPending.front() already in
+    TResultList FPending;
+    std::size_t FPendingTaken = 0; // rows of FPending already in
     QTimer* FAppendTimer = nullptr;
     QTimer* FTakeRetryTimer = nullptr;
     bool FScanDone = false;

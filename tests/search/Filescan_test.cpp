@@ -20,14 +20,6 @@
 
 namespace {
 
-std::vector<ResultInfo> Flatten(TResultBatches batches)
-{
-    std::vector<ResultInfo> rows;
-    for (std::vector<ResultInfo>& batch : batches)
-        rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-    return rows;
-}
-
 class FileScanTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
@@ -44,37 +36,38 @@ protected:
         return path;
     }
 
-    std::vector<ResultInfo> Scan(const QString& text, bool subfolders = true, int workers = 2, bool matchCase = false,
-                                 bool wholeWord = false)
+    TResultList Scan(const QString& text, bool subfolders = true, int workers = 2, bool matchCase = false,
+                     bool wholeWord = false)
     {
         TFileScan scan({Root(), text, subfolders, matchCase, wholeWord}, {}, workers);
         scan.Start();
         scan.Wait();
         bool finished = false;
-        std::vector<ResultInfo> rows = Flatten(scan.TakeRows(finished));
+        TResultList rows = scan.TakeRows(finished);
         EXPECT_TRUE(finished);
         EXPECT_FALSE(scan.WasCancelled());
         return rows;
     }
 
-    std::vector<ResultInfo> SearchOne(const QString& path, const QString& text, bool matchCase = false,
-                                      bool wholeWord = false)
+    TResultList SearchOne(const QString& path, const QString& text, bool matchCase = false, bool wholeWord = false)
     {
         TFileSearcher searcher(text, matchCase, wholeWord);
         std::atomic<bool> cancel{false};
-        std::vector<ResultInfo> rows;
-        searcher.Search(QFile::encodeName(path).toStdString(), cancel, rows);
+        const auto arena = std::make_shared<TResultArena>();
+        searcher.Search(QFile::encodeName(path).toStdString(), cancel, *arena);
+        TResultList rows;
+        arena->TakeRows(rows);
         return rows;
     }
 };
 
 // "name (position) [start,end) line" per row, one per line, so a failure
 // shows them all.
-std::string Render(const std::vector<ResultInfo>& rows, const QString& root)
+std::string Render(const TResultList& rows, const QString& root)
 {
     std::ostringstream text;
     for (const ResultInfo& row : rows) {
-        if (row.Cancelled) {
+        if (row.Cancelled()) {
             text << "cancelled\n";
             continue;
         }
@@ -131,7 +124,7 @@ TEST_F(FileScanTest, PositionCountsTwoForEveryLineEnd)
         {"first line", second + "\n", 4},
     };
     for (const Case& test : cases) {
-        const std::vector<ResultInfo> rows = SearchOne(Write("lines.txt", test.bytes), "xyz");
+        const TResultList rows = SearchOne(Write("lines.txt", test.bytes), "xyz");
         ASSERT_EQ(rows.size(), 1U) << test.what;
         EXPECT_EQ(rows[0].Position, test.position) << test.what;
         EXPECT_EQ(rows[0].LineText(), QString::fromLatin1(second)) << test.what;
@@ -244,7 +237,7 @@ TEST_F(FileScanTest, SubfoldersOnlyOnRequestAndLinkedFoldersNever)
     ASSERT_EQ(symlink("../a.txt", QFile::encodeName(Root() + "sub/linked.txt").constData()), 0);
     ASSERT_EQ(mkfifo(QFile::encodeName(Root() + "sub/pipe").constData(), 0600), 0);
     EXPECT_EQ(Render(Scan("needle", false), Root()), "a.txt (0) [1,7) needle\n");
-    std::vector<ResultInfo> all = Scan("needle", true);
+    const TResultList all = Scan("needle", true);
     std::vector<std::string> names;
     for (const ResultInfo& row : all)
         names.push_back(row.FileName().remove(0, Root().size()).toStdString());
@@ -295,7 +288,7 @@ TEST_F(FileScanTest, LargeFilesReadInPiecesGiveTheSamePositions)
         bytes += QByteArray(line % 97, 'x') + (line % 5 == 0 ? "key" : "") + ends[line % 3];
     bytes += QByteArray(TFileSearcher::PieceSize + 100, 'y') + "key\r\nkey";
     const QString path = Write("large.txt", bytes);
-    const std::vector<ResultInfo> rows = SearchOne(path, "key");
+    const TResultList rows = SearchOne(path, "key");
     const std::vector<qint64> expected = NaivePositions(bytes, "key");
     std::vector<qint64> positions;
     for (const ResultInfo& row : rows)
@@ -314,7 +307,7 @@ TEST_F(FileScanTest, ALineLongerThanTheLargestBufferIsSearchedInWindows)
     for (const std::size_t at : {std::size_t(10), window - 2, window + 500, window * 2 - 3})
         bytes.replace(qsizetype(at), 3, "key");
     bytes += "\nkey\r\nlast key";
-    const std::vector<ResultInfo> rows = SearchOne(Write("long.txt", bytes), "key");
+    const TResultList rows = SearchOne(Write("long.txt", bytes), "key");
     std::vector<qint64> positions;
     for (const ResultInfo& row : rows)
         positions.push_back(row.Position);
@@ -347,7 +340,7 @@ TEST_F(FileScanTest, CancelInTheMiddleOfALargeFileKeepsTheRowsHandedOut)
     scan.Cancel();
     scan.Wait();
     bool finished = false;
-    const std::vector<ResultInfo> rows = Flatten(scan.TakeRows(finished));
+    const TResultList rows = scan.TakeRows(finished);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(scan.WasCancelled());
     EXPECT_FALSE(rows.empty());

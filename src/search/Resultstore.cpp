@@ -1,0 +1,203 @@
+#include "search/Resultstore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+
+// The size of the kernel's huge pages on the machines we run on (x86-64, and
+// arm64 with 4 KiB pages); elsewhere the advice is only a hint that fails.
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+// A line longer than this gets a block of its own, so that one long line
+// does not leave most of a block unused.
+constexpr std::size_t OwnBlockLine = TResultArena::FirstBlockSize / 2;
+
+std::size_t RoundUp(std::size_t size, std::size_t step)
+{
+    return (size + step - 1) / step * step;
+}
+
+// Maps `size` bytes that start at a huge-page boundary: only such memory can
+// be backed by huge pages.
+char* MapAligned(std::size_t size)
+{
+    const std::size_t mapped = size + HugePageSize;
+    void* area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = RoundUp(start, HugePageSize);
+    if (aligned > start)
+        ::munmap(area, aligned - start);
+    if (const std::uintptr_t tail = start + mapped - (aligned + size); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+
+} // namespace
+
+// --- ResultInfo ------------------------------------------------------------
+
+QByteArrayView ResultInfo::LineBytes() const
+{
+    if (!Line)
+        return {};
+    return QByteArrayView(Line->Bytes(), static_cast<qsizetype>(Line->Length));
+}
+
+QString ResultInfo::FileName() const
+{
+    return Line ? Line->File->FileName : QString();
+}
+
+QString ResultInfo::LineText() const
+{
+    if (!Line)
+        return {};
+    return Line->File->Utf8 ? QString::fromUtf8(LineBytes()) : QString::fromLatin1(LineBytes());
+}
+
+// --- TResultArena ----------------------------------------------------------
+
+TResultArena::~TResultArena()
+{
+    for (const TBlock& block : FBlocks) {
+        if (block.Mapped)
+            ::munmap(block.Data, block.Size);
+        else
+            ::operator delete(block.Data);
+    }
+}
+
+char* TResultArena::NewBlock(std::size_t size)
+{
+    FBlocks.reserve(FBlocks.size() + 1);
+    const bool mapped = size >= HugePageSize;
+    char* data = mapped ? MapAligned(size) : static_cast<char*>(::operator new(size));
+    FBlocks.push_back({data, size, mapped});
+    return data;
+}
+
+const TResultFile* TResultArena::AddFile(QString fileName, bool utf8)
+{
+    return &FFiles.emplace_back(TResultFile{std::move(fileName), utf8});
+}
+
+const TResultLine* TResultArena::AddLine(const TResultFile* file, const char* bytes, std::size_t size)
+{
+    const std::size_t record = RoundUp(sizeof(TResultLine) + size, alignof(TResultLine));
+    char* place = nullptr;
+    if (record > OwnBlockLine) {
+        place = NewBlock(record);
+    } else {
+        if (static_cast<std::size_t>(FLinesLimit - FLinesEnd) < record) {
+            FLinesEnd = NewBlock(FNextLineBlock);
+            FLinesLimit = FLinesEnd + FNextLineBlock;
+            FNextLineBlock = BlockSize;
+        }
+        place = FLinesEnd;
+        FLinesEnd += record;
+    }
+    auto* line = new (place) TResultLine{file, static_cast<std::uint32_t>(size)};
+    std::memcpy(place + sizeof(TResultLine), bytes, size);
+    return line;
+}
+
+ResultInfo& TResultArena::AddRow()
+{
+    if (FRowsEnd == FRowsLimit) {
+        if (FRowsEnd != FRowsTaken)
+            FUntaken.emplace_back(FRowsTaken, FRowsEnd);
+        FRowsTaken = FRowsEnd = reinterpret_cast<ResultInfo*>(NewBlock(FNextRowBlock));
+        FRowsLimit = FRowsEnd + FNextRowBlock / sizeof(ResultInfo);
+        FNextRowBlock = BlockSize;
+    }
+    return *new (FRowsEnd++) ResultInfo;
+}
+
+void TResultArena::TakeRows(TResultList& rows)
+{
+    if (FUntaken.empty() && FRowsEnd == FRowsTaken)
+        return;
+    const std::shared_ptr<const void> self = shared_from_this();
+    for (const std::span<const ResultInfo> span : FUntaken)
+        rows.Append(span, self);
+    FUntaken.clear();
+    if (FRowsEnd != FRowsTaken)
+        rows.Append(std::span<const ResultInfo>(FRowsTaken, FRowsEnd), self);
+    FRowsTaken = FRowsEnd;
+}
+
+// --- TResultList -----------------------------------------------------------
+
+TResultList::const_iterator& TResultList::const_iterator::operator++()
+{
+    if (++FOffset == (*FSpans)[FSpan].size()) {
+        ++FSpan;
+        FOffset = 0;
+    }
+    return *this;
+}
+
+TResultList::const_iterator TResultList::const_iterator::operator++(int)
+{
+    const const_iterator before = *this;
+    ++*this;
+    return before;
+}
+
+std::size_t TResultList::SpanOf(std::size_t index) const
+{
+    return static_cast<std::size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), index) - FStarts.begin()) - 1;
+}
+
+const ResultInfo& TResultList::operator[](std::size_t index) const
+{
+    const std::size_t span = SpanOf(index);
+    return FSpans[span][index - FStarts[span]];
+}
+
+void TResultList::Append(std::span<const ResultInfo> rows, const std::shared_ptr<const void>& owner)
+{
+    if (rows.empty())
+        return;
+    if (owner && std::find(FOwners.begin(), FOwners.end(), owner) == FOwners.end())
+        FOwners.push_back(owner);
+    // Rows that go on where the last span ends (the next rows of the same
+    // block) extend it.
+    if (!FSpans.empty() && FSpans.back().data() + FSpans.back().size() == rows.data()) {
+        FSpans.back() = std::span(FSpans.back().data(), FSpans.back().size() + rows.size());
+    } else {
+        FSpans.push_back(rows);
+        FStarts.push_back(FSize);
+    }
+    FSize += rows.size();
+}
+
+void TResultList::Append(const TResultList& other, std::size_t first, std::size_t count)
+{
+    count = std::min(count, other.size() - std::min(first, other.size()));
+    if (count == 0)
+        return;
+    for (const std::shared_ptr<const void>& owner : other.FOwners)
+        if (std::find(FOwners.begin(), FOwners.end(), owner) == FOwners.end())
+            FOwners.push_back(owner);
+    for (std::size_t span = other.SpanOf(first); count > 0; ++span) {
+        const std::span<const ResultInfo> rows = other.FSpans[span].subspan(first - other.FStarts[span]);
+        const std::size_t taken = std::min(count, rows.size());
+        Append(rows.first(taken), nullptr);
+        first += taken;
+        count -= taken;
+    }
+}
+
+void TResultList::Clear()
+{
+    FSpans.clear();
+    FStarts.clear();
+    FOwners.clear();
+    FSize = 0;
+}
