@@ -14,6 +14,10 @@ TACComboBox::TACComboBox(QWidget* parent) : QComboBox(parent), FAutoComplete(std
 
 TACComboBox::~TACComboBox()
 {
+    // The edit field is destroyed after this object's members, by the base
+    // class: its last signal must not reach the completion, gone by then.
+    if (QLineEdit* edit = FAutoComplete->EditHandle())
+        disconnect(edit, &QObject::destroyed, this, nullptr);
     FAutoComplete->SetEditHandle(nullptr);
 }
 
