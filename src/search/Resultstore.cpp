@@ -34,6 +34,10 @@ char* MapAligned(std::size_t size)
     if (const std::uintptr_t tail = start + mapped - (aligned + size); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
     ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    // One call that fills in the whole block costs far less than a page
+    // fault for each page as it is first written (most where huge pages are
+    // off). Kernels older than 5.14 refuse it; the pages then come on use.
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);
     return reinterpret_cast<char*>(aligned);
 }
 
