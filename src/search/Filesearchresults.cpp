@@ -55,12 +55,10 @@ public:
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &background, widget);
         painter->setClipRect(rect);
-        const QString line = row.LineText();
-        const int before = row.MatchStart - 1;
-        const int matched = row.MatchEnd - row.MatchStart;
-        DrawTextPiece(painter, rect, option.font, line.left(before), false);
-        DrawTextPiece(painter, rect, option.font, line.mid(before, matched), true);
-        DrawTextPiece(painter, rect, option.font, line.mid(before + matched), false);
+        const ResultInfo::TShownParts parts = row.ShownParts();
+        DrawTextPiece(painter, rect, option.font, parts.Before, false);
+        DrawTextPiece(painter, rect, option.font, parts.Match, true);
+        DrawTextPiece(painter, rect, option.font, parts.After, false);
         painter->restore();
     }
 

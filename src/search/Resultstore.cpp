@@ -41,6 +41,25 @@ char* MapAligned(std::size_t size)
     return reinterpret_cast<char*>(aligned);
 }
 
+// Replaces each tab of `text` with the spaces up to the next stop; `column`
+// is where the text starts, and moves to where it ends.
+QString ExpandTabs(const QString& text, int& column)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar character : text) {
+        if (character == u'\t') {
+            const int spaces = ResultInfo::TabWidth - column % ResultInfo::TabWidth;
+            shown.append(QString(spaces, u' '));
+            column += spaces;
+        } else {
+            shown.append(character);
+            ++column;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 // --- ResultInfo ------------------------------------------------------------
@@ -62,6 +81,19 @@ QString ResultInfo::LineText() const
     if (!Line)
         return {};
     return Line->File->Utf8 ? QString::fromUtf8(LineBytes()) : QString::fromLatin1(LineBytes());
+}
+
+ResultInfo::TShownParts ResultInfo::ShownParts() const
+{
+    const QString line = LineText();
+    const qsizetype before = std::clamp<qsizetype>(MatchStart - 1, 0, line.size());
+    const qsizetype matched = std::clamp<qsizetype>(MatchEnd - MatchStart, 0, line.size() - before);
+    int column = 0;
+    TShownParts parts;
+    parts.Before = ExpandTabs(line.left(before), column);
+    parts.Match = ExpandTabs(line.mid(before, matched), column);
+    parts.After = ExpandTabs(line.mid(before + matched), column);
+    return parts;
 }
 
 // --- TResultArena ----------------------------------------------------------

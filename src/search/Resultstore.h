@@ -45,6 +45,13 @@ struct ResultInfo {
     // The whole line that holds the match.
     QString LineText() const;
     QByteArrayView LineBytes() const;
+    // The line as the list shows it, cut around the match, with each tab
+    // laid out to the next stop as the editor does (every TabWidth columns).
+    struct TShownParts {
+        QString Before, Match, After;
+    };
+    TShownParts ShownParts() const;
+    static constexpr int TabWidth = 8;
 };
 
 class TResultList;

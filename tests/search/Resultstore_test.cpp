@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,36 @@ TEST(ResultStoreTest, LinesOfEverySizeKeepTheirBytesAndFile)
     }
     EXPECT_TRUE(ResultInfo().Cancelled());
     EXPECT_EQ(ResultInfo().LineText(), QString());
+}
+
+TEST(ResultStoreTest, ShownLinesLayTabsOutToTheEditorsStops)
+{
+    struct Case {
+        const char* line;
+        int matchStart, matchEnd;
+        const char *before, *match, *after;
+    };
+    const std::vector<Case> cases = {
+        {"no tabs here", 4, 8, "no ", "tabs", " here"},
+        {"\tkey", 2, 5, "        ", "key", ""},
+        {"ab\tkey\tx", 4, 7, "ab      ", "key", "     x"},     // stops count from the line's start
+        {"1234567\tkey", 9, 12, "1234567 ", "key", ""},        // one column left to the stop
+        {"12345678\tkey", 10, 13, "12345678        ", "key", ""}, // on a stop: a whole tab
+        {"a\t\tb", 2, 4, "a", "               ", "b"},         // the match is tabs
+        {"key", 1, 4, "", "key", ""},
+    };
+    const auto arena = std::make_shared<TResultArena>();
+    const TResultFile* file = arena->AddFile("/tabs.txt", true);
+    for (const Case& test : cases) {
+        ResultInfo row;
+        row.Line = arena->AddLine(file, test.line, std::strlen(test.line));
+        row.MatchStart = test.matchStart;
+        row.MatchEnd = test.matchEnd;
+        const ResultInfo::TShownParts parts = row.ShownParts();
+        EXPECT_EQ(parts.Before, test.before) << test.line;
+        EXPECT_EQ(parts.Match, test.match) << test.line;
+        EXPECT_EQ(parts.After, test.after) << test.line;
+    }
 }
 
 } // namespace
