@@ -424,6 +424,13 @@ void TFolderTree::Delete(TFolderTreeNode* node)
     if (node == nullptr)
         return;
     ForgetSubtree(node);
+    // Taken out of the tree first, while it is whole: the removal tells the
+    // parent's child index, which reads the node's path. An item left to
+    // remove itself would do so from its base destructor, its path gone.
+    if (QTreeWidgetItem* parent = node->parent())
+        parent->removeChild(node);
+    else if (const int top = indexOfTopLevelItem(node); top >= 0)
+        takeTopLevelItem(top);
     // The item's destructor frees its record and those of its subtree.
     delete node;
 }
