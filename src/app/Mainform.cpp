@@ -108,8 +108,9 @@ TMainForm::~TMainForm()
     MainForm = nullptr;
     DocumentHost = nullptr;
     ApplicationTerminating = true;
-    delete MDIClient;
-    MDIClient = nullptr;
+    // The documents' windows go with the area and still signal the frame as
+    // they go: its slots must see no area rather than one half destroyed.
+    delete std::exchange(MDIClient, nullptr);
 }
 
 void TMainForm::CreateLayout()
