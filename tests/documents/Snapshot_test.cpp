@@ -59,7 +59,8 @@ TEST(SnapshotStore, PathAndTextComeBackByteForByte)
 {
     // Any bytes but NUL may stand in a path: invalid UTF-8, a line break.
     const QByteArray path("/tmp/caf\xe9\nname.txt");
-    const QByteArray text("line\r\n\x00\xff\xfe end", 18);
+    const char bytes[] = "line\r\n\x00\xff\xfe end";
+    const QByteArray text(bytes, sizeof bytes - 1);
     QByteArray readPath;
     QByteArray readText;
     ASSERT_TRUE(TSnapshotStore::Decode(TSnapshotStore::Encode(path, text.size()) + text, readPath, readText));
