@@ -200,8 +200,7 @@ void TResultList::Append(std::span<const ResultInfo> rows, const std::shared_ptr
 {
     if (rows.empty())
         return;
-    if (owner && std::find(FOwners.begin(), FOwners.end(), owner) == FOwners.end())
-        FOwners.push_back(owner);
+    KeepOwner(owner);
     // Rows that go on where the last span ends (the next rows of the same
     // block) extend it.
     if (!FSpans.empty() && FSpans.back().data() + FSpans.back().size() == rows.data()) {
@@ -219,8 +218,7 @@ void TResultList::Append(const TResultList& other, std::size_t first, std::size_
     if (count == 0)
         return;
     for (const std::shared_ptr<const void>& owner : other.FOwners)
-        if (std::find(FOwners.begin(), FOwners.end(), owner) == FOwners.end())
-            FOwners.push_back(owner);
+        KeepOwner(owner);
     for (std::size_t span = other.SpanOf(first); count > 0; ++span) {
         const std::span<const ResultInfo> rows = other.FSpans[span].subspan(first - other.FStarts[span]);
         const std::size_t taken = std::min(count, rows.size());
@@ -228,6 +226,14 @@ void TResultList::Append(const TResultList& other, std::size_t first, std::size_
         first += taken;
         count -= taken;
     }
+}
+
+// A list holds rows of a few arenas (one per worker of a scan): a look
+// through them all is cheaper than any set.
+void TResultList::KeepOwner(const std::shared_ptr<const void>& owner)
+{
+    if (owner && std::find(FOwners.begin(), FOwners.end(), owner) == FOwners.end())
+        FOwners.push_back(owner);
 }
 
 void TResultList::Clear()

@@ -154,6 +154,7 @@ public:
 
 private:
     std::size_t SpanOf(std::size_t index) const;
+    void KeepOwner(const std::shared_ptr<const void>& owner);
 
     std::vector<std::span<const ResultInfo>> FSpans;
     std::vector<std::size_t> FStarts; // the index of each span's first row
