@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Commandline.h"
 #include "Exportcommand.h"
 #include "Mainform.h"
 #include "config/Configpath.h"
@@ -37,6 +38,16 @@ int ExportWithoutWindow(int argc, char** argv, const QStringList& arguments)
     return RunExportCommand(arguments, ConfigFilePath(QCoreApplication::applicationFilePath()), output, errors);
 }
 
+// Help and version need no display either: printed before the application
+// object would try to reach one.
+int AnswerWithoutWindow(TEarlyCommand command, const char* programPath)
+{
+    const QString programName = DecodeFileName(QByteArrayView(programPath)).section(u'/', -1);
+    const QByteArray text = (command == TEarlyCommand::Help ? CommandLineHelp(programName) : CommandLineVersion()).toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +56,8 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << DecodeFileName(QByteArrayView(argv[i]));
+    if (const TEarlyCommand command = EarlyCommand(arguments); command != TEarlyCommand::None)
+        return AnswerWithoutWindow(command, argc > 0 ? argv[0] : "lectorn");
     if (IsExportCommand(arguments))
         return ExportWithoutWindow(argc, argv, arguments);
 
@@ -54,8 +67,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lectorn, a fast source code viewer and light editor."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    // Help and version were answered above; what reaches the parser is
+    // checked against the options the program takes: files alone.
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open."), QStringLiteral("[files...]"));
     parser.process(application);
 
