@@ -12,6 +12,8 @@ struct TOptionHelp {
 const TOptionHelp Options[] = {
     {"-h, --help", "Shows this help and exits."},
     {"-v, --version", "Shows the version and exits."},
+    {"--new-instance", "Starts a separate copy of the program, even when one is already running on the same "
+                       "configuration file (otherwise the files are handed to that copy)."},
     {"--export-html FILE", "Writes FILE as a coloured HTML page to standard output, without a window, and exits."},
     {"--syntax NAME", "With --export-html: the highlighter to use, by language name (\"C/C++\") or component "
                       "name (\"Cpp\"), without regard to case."},

@@ -21,3 +21,6 @@ QString CommandLineHelp(const QString& programName);
 // The line `--version` prints.
 QString CommandLineVersion();
 
+// The option that starts a separate copy instead of handing the files to the
+// copy already running on the same configuration file.
+inline constexpr const char* NewInstanceOption = "new-instance";

@@ -1,9 +1,11 @@
 #include "Application.h"
 #include "Commandline.h"
 #include "Exportcommand.h"
+#include "Instancechannel.h"
 #include "Mainform.h"
 #include "config/Configpath.h"
 #include "platform/Exception.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
 #include <QCommandLineParser>
@@ -12,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +51,38 @@ int AnswerWithoutWindow(TEarlyCommand command, const char* programPath)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+QList<TOpenRequest> OpenRequests(const QStringList& files)
+{
+    QList<TOpenRequest> requests;
+    for (const QString& file : files)
+        requests << TOpenRequest{file, -1};
+    return requests;
+}
+
+// The running copy opens what it can; what is no file is said here, on the
+// terminal of the start that named it.
+void ReportNotFiles(const QStringList& files)
+{
+    for (const QString& file : files) {
+        struct stat info {};
+        QString reason;
+        TFileDescriptor opened(OpenRegularFile(file, info, reason));
+        if (opened.get() < 0)
+            std::fprintf(stderr, "lectorn: %s: %s\n", EncodeFileName(file).constData(), reason.toLocal8Bit().constData());
+    }
+}
+
+// Files handed over by a later start: opened, and the frame comes to the front.
+void OpenHandedFiles(TMainForm& frame, const QList<TOpenRequest>& requests)
+{
+    frame.setWindowState((frame.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
+    for (const TOpenRequest& request : requests)
+        frame.OpenFile(request.FileName, request.Position);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +103,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lectorn, a fast source code viewer and light editor."));
     // Help and version were answered above; what reaches the parser is
-    // checked against the options the program takes: files alone.
+    // checked against the options the program takes.
+    const QCommandLineOption newInstance(QString::fromLatin1(NewInstanceOption));
+    parser.addOption(newInstance);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open."), QStringLiteral("[files...]"));
     parser.process(application);
 
@@ -88,18 +125,47 @@ int main(int argc, char** argv)
         }
     }
 
+    const QString iniPath = ConfigFilePath(QCoreApplication::applicationFilePath());
+    std::unique_ptr<TInstanceServer> server;
+    TMainForm* handoverFrame = nullptr;
+    if (!parser.isSet(newInstance)) {
+        const QString socketPath = InstanceSocketPath(iniPath);
+        const TInstanceClaim claim = ClaimInstance(socketPath, OpenRequests(files));
+        if (claim.Result == TInstanceClaim::HandedOver) {
+            ReportNotFiles(files);
+            return 0;
+        }
+        if (!claim.Message.isEmpty())
+            std::fprintf(stderr, "lectorn: %s\n", claim.Message.toLocal8Bit().constData());
+        if (claim.Result == TInstanceClaim::Listening)
+            server = std::make_unique<TInstanceServer>(claim.Socket, socketPath, [&handoverFrame](const QList<TOpenRequest>& requests) {
+                if (handoverFrame)
+                    OpenHandedFiles(*handoverFrame, requests);
+            });
+        // Once the frame is gone, a new start becomes the running copy itself
+        // instead of waiting for a greeting that would never come.
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, [&server] {
+            if (server)
+                server->Close();
+        });
+    }
+
     try {
-        TMainForm frame(ConfigFilePath(QCoreApplication::applicationFilePath()));
+        TMainForm frame(iniPath);
         frame.SetStartupFiles(files);
         InstallTerminationSignals(&frame, [&frame] {
             frame.KeepUnsavedTexts();
             frame.close();
         });
         frame.show();
+        handoverFrame = &frame;
         TApplication::exec();
+        handoverFrame = nullptr;
     } catch (const Exception& error) {
+        handoverFrame = nullptr;
         TApplication::ShowException(error.Message());
     } catch (const std::exception& error) {
+        handoverFrame = nullptr;
         TApplication::ShowException(QString::fromLocal8Bit(error.what()));
     }
     return 0;

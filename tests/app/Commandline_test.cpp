@@ -55,7 +55,7 @@ TEST(CommandLine, ProgramAnswersHelpAndVersionWithoutADisplay)
     EXPECT_EQ(output, "Lectorn " LECTORN_VERSION "\n");
     EXPECT_EQ(run({QStringLiteral("--help")}, output), 0);
     EXPECT_TRUE(output.startsWith("Usage: lectorn [options] [files...]\n")) << output.constData();
-    for (const char* option : {"--help", "--version", "--export-html FILE", "--syntax NAME"})
+    for (const char* option : {"--help", "--version", "--new-instance", "--export-html FILE", "--syntax NAME"})
         EXPECT_TRUE(output.contains(option)) << option;
     EXPECT_TRUE(folder.isValid());
 }
