@@ -26,11 +26,31 @@ void TACComboBox::FollowEditField()
     QLineEdit* edit = isEditable() ? lineEdit() : nullptr;
     if (edit == FAutoComplete->EditHandle())
         return;
+    if (edit)
+        KeepTypedText(edit);
     FAutoComplete->SetEditHandle(edit);
     // An edit field that goes (the box made not editable) takes its
     // completion with it.
     if (edit)
         connect(edit, &QObject::destroyed, this, [this] { FAutoComplete->SetEditHandle(nullptr); });
+}
+
+// QComboBox brings a completion of its own that works against the user: it
+// completes inline ignoring case and takes the first Enter to accept that
+// (so Enter in a dialog does not reach the default button), and when editing
+// ends it puts an item equal to the text but for letter case in the text's
+// place ("ZQ_TOKEN" becomes the remembered "zq_token", "/src/CS" the folder
+// "/src/cs"). Completion is the AutoComplete's; the box only follows an item
+// that is exactly the text.
+void TACComboBox::KeepTypedText(QLineEdit* edit)
+{
+    edit->setCompleter(nullptr);
+    disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        const int index = findText(edit->text(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (index >= 0 && index != currentIndex())
+            setCurrentIndex(index);
+    });
 }
 
 bool TACComboBox::event(QEvent* event)

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QListView>
@@ -20,6 +21,8 @@ TACCompleter::~TACCompleter()
 {
     if (FEdit)
         FEdit->removeEventFilter(this);
+    if (FKeyWidget)
+        FKeyWidget->removeEventFilter(this);
     delete FCompleter;
 }
 
@@ -46,6 +49,11 @@ TACResult TACCompleter::Init(QLineEdit* edit, std::shared_ptr<TACObject> list, c
         view->setUniformItemSizes(true);
     popup->installEventFilter(this);
     edit->installEventFilter(this);
+    // An edit inside a combo box does not get its keys itself: the box has
+    // the focus and hands them to it directly, past any event filter.
+    FKeyWidget = edit->focusProxy();
+    if (FKeyWidget)
+        FKeyWidget->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, &TACCompleter::TextEdited);
     connect(FCompleter, qOverload<const QString&>(&QCompleter::activated), this, &TACCompleter::Activated);
     SetOptions(FOptions);
@@ -181,16 +189,41 @@ bool TACCompleter::StepThroughList(int step)
     return true;
 }
 
+// Enter or Tab while the drop-down is open. A string the user picked in the
+// list (with the arrow keys or the mouse) takes the text's place, and Enter
+// ends there. Otherwise the list only offered: the text stays as it stands, in
+// the user's own letters, and the key does what it does without the list
+// (Enter presses the dialog's default button, Tab moves on). QCompleter would
+// put the list's first string in the text's place instead.
+bool TACCompleter::LeaveDropDown(const QKeyEvent& key)
+{
+    if (!FEdit)
+        return false;
+    const QModelIndexList picked = FCompleter->popup()->selectionModel()->selectedIndexes();
+    HideDropDown();
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    if (!picked.isEmpty()) {
+        Activated(picked.front().data().toString());
+        if (enter)
+            return true;
+    }
+    QWidget* target = FEdit->window()->focusWidget();
+    QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text(), key.isAutoRepeat());
+    QApplication::sendEvent(target ? target : FEdit.data(), &again);
+    return true;
+}
+
 bool TACCompleter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !FEnabled || !FCompleter)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     QAbstractItemView* popup = FCompleter->popup();
-    if (watched == FEdit || watched == popup)
+    const bool typedInEdit = watched == FEdit.data() || (FKeyWidget && watched == FKeyWidget.data());
+    if (typedInEdit || watched == popup)
         FDeleting = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete || key->matches(QKeySequence::Cut)
                     || key->matches(QKeySequence::DeleteEndOfWord) || key->matches(QKeySequence::DeleteStartOfWord);
-    if (watched == FEdit && !popup->isVisible() && (FOptions & acoUpDownKeyDropsList)
+    if (typedInEdit && !popup->isVisible() && (FOptions & acoUpDownKeyDropsList)
         && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
         FItemsStale = true;
         FTyped = FEdit->text();
@@ -198,8 +231,11 @@ bool TACCompleter::eventFilter(QObject* watched, QEvent* event)
         ShowDropDown(FTyped.isEmpty() ? items : FilterCompletions(items, FTyped, FOptions));
         return true;
     }
-    if (watched == popup && (FOptions & acoUseTab) && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (watched == popup && (FOptions & acoUseTab) && tab)
         return StepThroughList(key->key() == Qt::Key_Tab ? 1 : -1);
+    if (watched == popup && (tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        return LeaveDropDown(*key);
     return QObject::eventFilter(watched, event);
 }
 

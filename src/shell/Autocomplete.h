@@ -10,7 +10,9 @@
 #include <memory>
 
 class QCompleter;
+class QKeyEvent;
 class QLineEdit;
+class QWidget;
 class QStringListModel;
 
 // The drop-down side of completion for one line edit, over QCompleter: it
@@ -52,8 +54,10 @@ private:
     void ShowDropDown(const QStringList& matches);
     void HideDropDown();
     bool StepThroughList(int step);
+    bool LeaveDropDown(const QKeyEvent& key);
 
     QPointer<QLineEdit> FEdit;
+    QPointer<QWidget> FKeyWidget; // the widget that takes the edit's keys, when not the edit
     std::shared_ptr<TACObject> FList;
     QCompleter* FCompleter = nullptr;
     QStringListModel* FModel = nullptr;

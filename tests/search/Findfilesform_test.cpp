@@ -3,6 +3,7 @@
 #include "platform/Inifile.h"
 #include "shell/Accombobox.h"
 #include "support/QtPrinters.h"
+#include "support/Userkeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -161,6 +162,42 @@ TEST_F(FindFilesDialogTest, CancelStillWritesTheHistoriesAndTheOptions)
     EXPECT_TRUE(written.ReadBool("SEARCHOPTIONS", "WholeWord", false));
     EXPECT_TRUE(written.ReadBool("SEARCHOPTIONS", "IncludeSubfolders", false));
     EXPECT_FALSE(written.ReadBool("SEARCHOPTIONS", "MatchCase", true));
+}
+
+// In the real dialog the box has the focus and hands the keys to its edit
+// itself: the completion must still see them.
+TEST_F(FindFilesDialogTest, TheCompletionFollowsTheKeysTheBoxGets)
+{
+    WriteIni("[SEARCHSTRINGS]\n1=needle\n2=other\n");
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit* edit = dialog.TextComboBox->lineEdit();
+    ASSERT_EQ(QApplication::focusWidget(), dialog.TextComboBox);
+
+    TypeKeys("ne");
+    EXPECT_EQ(edit->text(), "needle");
+    EXPECT_EQ(edit->selectedText(), "edle");
+    PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_TRUE(dialog.isVisible()) << "Escape closes the list first";
+    PressKey(Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "ne") << "what was appended goes, and does not come back";
+    PressKey(Qt::Key_Escape);
+    ASSERT_FALSE(PopupOpen());
+    PressKey(Qt::Key_Down);
+    EXPECT_TRUE(PopupOpen()) << "Down drops the list";
+    auto* text = qobject_cast<TACComboBox*>(dialog.TextComboBox);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->AutoComplete().AutoCompleteObject()->Matches(), QStringList{"needle"});
+    // A string picked in the list takes the text's place; that Enter ends there.
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    EXPECT_FALSE(PopupOpen());
+    EXPECT_EQ(edit->text(), "needle");
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(FindFilesDialogTest, TheHistoryGrowsWithoutLimit)
