@@ -90,3 +90,9 @@ bool IsRegularFile(const QString& path)
     struct stat info {};
     return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+bool IsDirectory(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}

@@ -18,3 +18,5 @@ QByteArray EncodeFileName(QStringView name);
 
 // True when `path` names a regular file (symbolic links followed).
 bool IsRegularFile(const QString& path);
+// True when `path` names a folder (symbolic links followed).
+bool IsDirectory(const QString& path);

@@ -3,8 +3,9 @@
 #include "config/Utilfunctions.h"
 #include "editor/Textmodel.h"
 #include "platform/Filedescriptor.h"
+#include "platform/Filenames.h"
 
-#include <QFile>
+#include <QStringList>
 
 #include <emmintrin.h>
 
@@ -130,6 +131,13 @@ bool IsValidUtf8(const char* data, std::size_t size)
     return scanner.IsUtf8();
 }
 
+// An entry that went away between the listing of its folder and its reading
+// (or a link that leads nowhere) is not one that could not be read.
+bool Vanished(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 } // namespace
 
 bool LooksBinary(const char* data, std::size_t size)
@@ -138,6 +146,21 @@ bool LooksBinary(const char* data, std::size_t size)
     if (size < ExecutableMinimumSize)
         return false;
     return (data[0] == 'M' && data[1] == 'Z') || std::memchr(data, 0, size) != nullptr;
+}
+
+QString UnreadableSummary(std::uint64_t folders, std::uint64_t files)
+{
+    const auto count = [](std::uint64_t number, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(number).arg(QLatin1String(number == 1 ? one : many));
+    };
+    QStringList parts;
+    if (folders > 0)
+        parts << count(folders, "folder", "folders");
+    if (files > 0)
+        parts << count(files, "file", "files");
+    if (parts.isEmpty())
+        return {};
+    return parts.join(QLatin1String(" and ")) + QLatin1String(" could not be read");
 }
 
 // --- TFileSearcher ---------------------------------------------------------
@@ -174,15 +197,19 @@ TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool who
 // Reads the file in pieces of whole lines into the reused buffer. A file that
 // grows while it is read is searched up to the size it had when opened; one
 // that shrinks, up to where it ends.
-bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& cancel, TResultArena& arena,
-                           const std::function<void()>& onPiece)
+TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std::atomic<bool>& cancel,
+                                              TResultArena& arena, const std::function<void()>& onPiece)
 {
     // Non-blocking, so that a pipe put in place of the file after the walk
     // saw it cannot hold the worker; it is refused below anyway.
     const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return Vanished(errno) ? TOutcome::Skipped : TOutcome::Unreadable;
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
+    if (::fstat(file.get(), &status) != 0)
+        return TOutcome::Unreadable;
+    if (!S_ISREG(status.st_mode))
+        return TOutcome::Skipped;
 
     if (FBuffer.size() < PieceSize)
         FBuffer.resize(PieceSize);
@@ -193,6 +220,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
     std::size_t have = 0;
     bool first = true;
     bool atEnd = false;
+    bool failed = false;
     while (!atEnd && !cancel.load(std::memory_order_relaxed)) {
         if (have == FBuffer.size() && FBuffer.size() < MaxBufferSize)
             FBuffer.resize(FBuffer.size() * 2); // a line longer than the buffer
@@ -204,6 +232,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
                 continue;
             if (got <= 0) {
                 // Shrunk, or a read error: what was read is all there is.
+                failed = got < 0;
                 total = limit;
                 break;
             }
@@ -212,8 +241,10 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
         }
         atEnd = total >= limit;
         if (first) {
+            if (failed && have == 0)
+                return TOutcome::Unreadable;
             if (have == 0 || LooksBinary(FBuffer.data(), have))
-                return false;
+                return TOutcome::Skipped;
             first = false;
         }
         std::size_t end = atEnd ? have : WholeLinesEnd(FBuffer.data(), have);
@@ -238,7 +269,7 @@ bool TFileSearcher::Search(const std::string& path, const std::atomic<bool>& can
         if (onPiece)
             onPiece();
     }
-    return true;
+    return failed ? TOutcome::Unreadable : TOutcome::Searched;
 }
 
 // Whether the text is UTF-8 decides how the search text is encoded (when it
@@ -272,7 +303,7 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t 
             return false;
         decide();
         if (!counts.File)
-            counts.File = arena.AddFile(QFile::decodeName(QByteArray::fromStdString(*counts.Path)), counts.Utf8);
+            counts.File = arena.AddFile(DecodeFileName(*counts.Path), counts.Utf8);
         if (!line || match.lineStart != lineStart) {
             lineStart = match.lineStart;
             counts.OneByteEnds += CountOneByteLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo);
@@ -364,7 +395,7 @@ bool TFileScan::TryTakeRows(TResultList& rows, bool& finished)
 void TFileScan::Walk()
 {
     LowerThreadPriority();
-    WalkFolder(QFile::encodeName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString());
+    WalkFolder(EncodeFileName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString());
     {
         const std::lock_guard lock(FLock);
         FWalkDone = true;
@@ -377,21 +408,35 @@ void TFileScan::Walk()
 void TFileScan::WalkFolder(const std::string& folder)
 {
     std::vector<std::pair<std::string, unsigned char>> entries;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(directory)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                entries.emplace_back(entry->d_name, entry->d_type);
-        }
-        ::closedir(directory);
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) {
+        if (!Vanished(errno))
+            ++FUnreadableFolders;
+        return;
     }
+    for (;;) {
+        errno = 0; // readdir tells its end from an error only by errno
+        const dirent* entry = ::readdir(directory);
+        if (!entry) {
+            if (errno != 0)
+                ++FUnreadableFolders; // the entries listed so far are still searched
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.emplace_back(entry->d_name, entry->d_type);
+    }
+    ::closedir(directory);
     for (auto& [name, type] : entries) {
         if (Cancelled())
             return;
         std::string path = folder + name;
         if (type == DT_UNKNOWN) {
             struct stat status {};
-            if (::lstat(path.c_str(), &status) != 0)
+            if (::lstat(path.c_str(), &status) != 0) {
+                if (!Vanished(errno))
+                    ++FUnreadableFiles;
                 continue;
+            }
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
         if (type == DT_DIR) {
@@ -402,8 +447,12 @@ void TFileScan::WalkFolder(const std::string& folder)
         } else if (type == DT_LNK) {
             // A link to a file is searched; a link to a folder is not followed.
             struct stat status {};
-            if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                Enqueue(std::move(path));
+            if (::stat(path.c_str(), &status) == 0) {
+                if (S_ISREG(status.st_mode))
+                    Enqueue(std::move(path));
+            } else if (!Vanished(errno)) {
+                ++FUnreadableFiles;
+            }
         }
     }
 }
@@ -446,10 +495,12 @@ void TFileScan::Work()
                 break;
         }
         rows.Clear();
-        searcher.Search(job.Path, FCancel, *arena, [&] {
+        const TFileSearcher::TOutcome outcome = searcher.Search(job.Path, FCancel, *arena, [&] {
             arena->TakeRows(rows);
             Deliver(job.Sequence, rows, false);
         });
+        if (outcome == TFileSearcher::TOutcome::Unreadable)
+            ++FUnreadableFiles;
         arena->TakeRows(rows);
         Deliver(job.Sequence, rows, true);
     }

@@ -35,10 +35,11 @@ struct TScanRequest {
 // IncludeSubfolders every regular file below it, depth first in the order each
 // folder lists its entries; a subfolder is searched completely at the point
 // where its folder lists it. A symbolic link to a file is searched, one to a
-// folder is not followed. Files that cannot be read are skipped; a file of 64
-// bytes or more whose first 1024 bytes hold a NUL byte or start with "MZ" is
-// not text and is skipped. Pipes, sockets and devices are
-// never opened for reading.
+// folder is not followed. Files and folders that cannot be read are skipped
+// and counted (not those that vanished while the scan ran: a build or a
+// checkout removes files all the time); a file of 64 bytes or more whose
+// first 1024 bytes hold a NUL byte or start with "MZ" is not text and is
+// skipped. Pipes, sockets and devices are never opened for reading.
 //
 // How: one thread walks the folders and numbers the files; worker threads
 // search them (each with its own buffer and search engine); the rows are put
@@ -70,6 +71,10 @@ public:
     bool TryTakeRows(TResultList& rows, bool& finished);
     // True when Cancel came before the scan had found everything.
     bool WasCancelled() const;
+    // Folders (the searched one included) and files met so far that could not
+    // be read, for lack of permission or by an error of the system.
+    std::uint64_t UnreadableFolders() const { return FUnreadableFolders.load(); }
+    std::uint64_t UnreadableFiles() const { return FUnreadableFiles.load(); }
     // Waits for the end of the scan (tests and benchmarks).
     void Wait();
 
@@ -94,6 +99,8 @@ private:
     int FWorkerCount;
     std::vector<std::thread> FThreads;
     std::atomic<bool> FCancel{false};
+    std::atomic<std::uint64_t> FUnreadableFolders{0};
+    std::atomic<std::uint64_t> FUnreadableFiles{0};
 
     mutable std::mutex FLock;                // guards everything below
     std::condition_variable FJobsChanged;    // a job was queued or taken, or the walk ended
@@ -116,13 +123,18 @@ class TFileSearcher {
 public:
     TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord);
 
+    enum class TOutcome {
+        Searched,
+        Skipped,    // gone, not a regular file, empty, or not text
+        Unreadable, // refused or failed by the system; the rows read before a failure stay
+    };
+
     // Adds the rows of the file at `path` (bytes as the file system names it)
     // to `arena`. `onPiece` runs after each piece of a large file but the
     // last (it may take the rows so far); the search stops early when
-    // `cancel` becomes true. Returns false when the file was skipped
-    // (unreadable, not a regular file, not text).
-    bool Search(const std::string& path, const std::atomic<bool>& cancel, TResultArena& arena,
-                const std::function<void()>& onPiece = {});
+    // `cancel` becomes true.
+    TOutcome Search(const std::string& path, const std::atomic<bool>& cancel, TResultArena& arena,
+                    const std::function<void()>& onPiece = {});
 
     // Bytes read per piece; lines longer than this make the buffer grow, up
     // to MaxBufferSize. A line longer than that is searched in windows of
@@ -146,3 +158,7 @@ private:
 // Whether the first bytes of a file (up to 1024 of them) say it is not text;
 // fewer than 64 bytes are always text.
 bool LooksBinary(const char* data, std::size_t size);
+
+// What a scan could not read, in words ("2 folders and 1 file could not be
+// read"); empty when it read everything.
+QString UnreadableSummary(std::uint64_t folders, std::uint64_t files);

@@ -307,6 +307,8 @@ void TFileSearchResultsForm::WidenPathColumn()
 
 void TFileSearchResultsForm::FinishScan(bool cancelled)
 {
+    if (FScan)
+        FUnreadable = UnreadableSummary(FScan->UnreadableFolders(), FScan->UnreadableFiles());
     StopScan();
     if (cancelled)
         AddCancelledRow();
@@ -346,13 +348,18 @@ void TFileSearchResultsForm::ClearResults()
 {
     FModel->Clear();
     FMatchCount = 0;
+    FUnreadable.clear();
     if (!Scanning())
         ShowCount();
 }
 
 void TFileSearchResultsForm::ShowCount()
 {
-    StatusBar1->setText(QStringLiteral("Results Founds: %1").arg(FMatchCount));
+    QString status = QStringLiteral("Results Founds: %1").arg(FMatchCount);
+    // An unreadable folder must not pass for an empty one.
+    if (!FUnreadable.isEmpty())
+        status += QStringLiteral(" (%1)").arg(FUnreadable);
+    StatusBar1->setText(status);
 }
 
 void TFileSearchResultsForm::ListView1DblClick(const QModelIndex& index)

@@ -41,7 +41,9 @@ private:
 // Scan runs the search on worker threads and returns at once; rows arrive in
 // batches while the window stays responsive. Escape pressed in any window of
 // the program, or closing this window, cancels the scan and keeps the rows
-// found so far, followed by a bold "** Search Cancelled **" row.
+// found so far, followed by a bold "** Search Cancelled **" row. When the
+// scan ends, the status gives the number of rows and of the folders and files
+// that could not be read.
 class TFileSearchResultsForm : public QDockWidget {
     Q_OBJECT
 public:
@@ -95,6 +97,8 @@ private:
     QTimer* FTakeRetryTimer = nullptr;
     bool FScanDone = false;
     int FMatchCount = 0;
+    QString FUnreadable; // what the last scan could not read, in words
+
     bool FCloseRequested = false;
 };
 

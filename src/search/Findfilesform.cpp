@@ -1,5 +1,6 @@
 #include "search/Findfilesform.h"
 
+#include "platform/Filenames.h"
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
 #include "config/Utilfunctions.h"
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,11 +59,14 @@ TACComboBox* CreateHistoryComboBox(QWidget* parent, const char* name, const QStr
     return combo;
 }
 
-// Puts `text` at the top of the history: an entry equal to it ignoring case
-// moves there (keeping its own letters), else the text is inserted.
-void MoveToTop(QComboBox* combo, const QString& text)
+// Puts `text` at the top of the history: an entry equal to it (ignoring case
+// when `letterCase` says so) moves there keeping its own letters, else the
+// text is inserted.
+void MoveToTop(QComboBox* combo, const QString& text, Qt::CaseSensitivity letterCase)
 {
-    const int index = combo->findText(text, Qt::MatchFixedString);
+    const Qt::MatchFlags match =
+        letterCase == Qt::CaseSensitive ? Qt::MatchFixedString | Qt::MatchCaseSensitive : Qt::MatchFixedString;
+    const int index = combo->findText(text, match);
     if (index == 0)
         return;
     if (index > 0) {
@@ -198,10 +201,11 @@ void TFindFilesDialog::Button1Click()
 {
     const QString text = TextComboBox->currentText();
     const QString folder = FolderComboBox->currentText();
-    if (text.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (text.isEmpty() || folder.isEmpty() || !IsDirectory(folder))
         return;
-    MoveToTop(TextComboBox, text);
-    MoveToTop(FolderComboBox, folder);
+    MoveToTop(TextComboBox, text, Qt::CaseInsensitive);
+    // Folders that differ in letter case are different folders here.
+    MoveToTop(FolderComboBox, folder, Qt::CaseSensitive);
     accept();
 }
 

@@ -3,11 +3,17 @@
 #include "editor/Synmemo.h"
 #include "search/Filesearchresults.h"
 #include "search/Findfilesform.h"
+#include "platform/Filedescriptor.h"
+#include "platform/Filenames.h"
+#include "platform/Inifile.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
+#include "support/Userkeys.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -19,6 +25,12 @@
 #include <QTest>
 #include <QTableView>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -41,6 +53,40 @@ protected:
         Frame->FindInFiles1->trigger();
         ASSERT_TRUE(answer.Answered());
     }
+    // Runs Find In Files as a user does, from the frame's command, and hands
+    // the open dialog to `keys`, which must close it.
+    void FindInFilesByKeys(const std::function<void(TFindFilesDialog*)>& keys)
+    {
+        ModalAnswerer answer([&](QWidget* widget) {
+            auto* dialog = qobject_cast<TFindFilesDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            keys(dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                dialog->reject();
+            }
+        });
+        Frame->FindInFiles1->trigger();
+        ASSERT_TRUE(answer.Answered());
+    }
+    // "file (position)" per row, the files named from `root` on.
+    static QStringList Rows(const QString& root)
+    {
+        QStringList rows;
+        for (const ResultInfo& row : FileSearchResultsForm->Results())
+            rows << QStringLiteral("%1 (%2)").arg(row.FileName().mid(root.size() + 1)).arg(row.Position);
+        return rows;
+    }
+    QStringList Section(const QString& section) const
+    {
+        TIniFile ini(IniPath);
+        QStringList values;
+        ini.ReadSectionValues(section, values);
+        for (QString& value : values)
+            value = value.section(u'=', 1);
+        return values;
+    }
+
     static void WaitForScan()
     {
         ASSERT_TRUE(QTest::qWaitFor([] { return !FileSearchResultsForm || !FileSearchResultsForm->Scanning(); }, 60000));
@@ -101,6 +147,117 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     EXPECT_EQ(FileSearchResultsForm, window);
     EXPECT_TRUE(window->isFloating());
     WaitForScan();
+}
+
+TEST_F(FindInFilesTest, TheFirstEnterSearchesForTheLastTextInTheLastFolder)
+{
+    const QString tree = Folder.filePath("tree");
+    QDir().mkpath(tree);
+    MakeFile("tree/a.txt", "a needle\n");
+    WriteIni(QString("[SEARCHSTRINGS]\n1=needle\n2=other\n[SEARCHFOLDERS]\n1=%1\n").arg(tree).toUtf8());
+    StartFrame();
+    FindInFilesByKeys([&](TFindFilesDialog* dialog) {
+        EXPECT_EQ(dialog->TextComboBox->lineEdit()->selectedText(), "needle");
+        PressKey(Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible()) << "the first Enter was taken for something else";
+    });
+    WaitForScan();
+    EXPECT_EQ(Rows(tree), QStringList{"a.txt (2)"});
+}
+
+// The history offers "zq_token" and ".../cs" while the user types
+// "ZQ_TOKEN" and ".../CS"; Enter or Tab while the list is open must not put
+// the offers in place of the text.
+TEST_F(FindInFilesTest, TheSearchUsesTheTextAndTheFolderAsTypedNotAsTheHistorySpellsThem)
+{
+    const QString tree = Folder.filePath("tree");
+    QDir().mkpath(tree + "/cs");
+    QDir().mkpath(tree + "/CS");
+    MakeFile("tree/cs/lower.txt", "zq_token ZQ_TOKEN\n");
+    MakeFile("tree/CS/lower.txt", "zq_token\n");
+    MakeFile("tree/CS/upper.txt", "ZQ_TOKEN\n");
+    WriteIni(QString("[SEARCHSTRINGS]\n1=zq_token\n[SEARCHFOLDERS]\n1=%1/cs\n[SEARCHOPTIONS]\nMatchCase=1\n")
+                 .arg(tree)
+                 .toUtf8());
+    StartFrame();
+
+    // The text alone, in the remembered folder.
+    FindInFilesByKeys([&](TFindFilesDialog* dialog) {
+        TypeKeys("ZQ_TOKEN");
+        EXPECT_TRUE(PopupOpen()) << "the history is offered";
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(dialog->GetSearchText(), "ZQ_TOKEN");
+    });
+    WaitForScan();
+    EXPECT_EQ(Rows(tree), QStringList{"cs/lower.txt (9)"});
+
+    // The text, then the other folder.
+    FindInFilesByKeys([&](TFindFilesDialog* dialog) {
+        TypeKeys("ZQ_TOKEN");
+        PressKey(Qt::Key_Tab);
+        TypeKeys(tree + "/CS");
+        EXPECT_TRUE(PopupOpen()) << "both folders are offered";
+        EXPECT_EQ(dialog->TextComboBox->currentText(), "ZQ_TOKEN");
+        EXPECT_EQ(dialog->FolderComboBox->currentText(), tree + "/CS");
+        PressKey(Qt::Key_Return);
+    });
+    WaitForScan();
+    EXPECT_EQ(Rows(tree), QStringList{"CS/upper.txt (0)"});
+    // The text history keeps its own spelling; another folder is another entry.
+    EXPECT_EQ(Section("SEARCHSTRINGS"), QStringList{"zq_token"});
+    EXPECT_EQ(Section("SEARCHFOLDERS"), (QStringList{tree + "/CS", tree + "/cs"}));
+}
+
+// Names are bytes to the system: a folder and a file whose names are not
+// UTF-8 are searched, listed and opened under their own names, whether the
+// folder comes from the history or from the completion of what is typed.
+TEST_F(FindInFilesTest, AFolderAndAFileWhoseNamesAreNotUtf8AreSearchedAndOpened)
+{
+    const QByteArray tree = EncodeFileName(Folder.filePath("tree"));
+    const QByteArray folder = tree + "/caf\xe9";
+    const QByteArray file = folder + "/na\xefve.txt";
+    const QByteArray content = "first\nsecond needle\n";
+    ASSERT_EQ(::mkdir(tree.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    {
+        TFileDescriptor out(::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        ASSERT_EQ(::write(out.get(), content.constData(), size_t(content.size())), content.size());
+    }
+    WriteIni("[SEARCHSTRINGS]\n1=needle\n[SEARCHFOLDERS]\n1=" + folder + "\n");
+    StartFrame();
+    const std::vector<std::pair<const char*, std::function<void()>>> sources = {
+        {"the history", [] {}},
+        {"the completion of the typed folder",
+         [&] {
+             PressKey(Qt::Key_Tab);
+             TypeKeys(DecodeFileName(tree) + "/ca");
+         }},
+    };
+    for (const auto& [source, keys] : sources) {
+        SCOPED_TRACE(source);
+        FindInFilesByKeys([&](TFindFilesDialog* dialog) {
+            keys();
+            EXPECT_EQ(EncodeFileName(dialog->FolderComboBox->currentText()), folder);
+            PressKey(Qt::Key_Return);
+        });
+        WaitForScan();
+        ASSERT_EQ(FileSearchResultsForm->Results().size(), 1U);
+        EXPECT_EQ(EncodeFileName(FileSearchResultsForm->Results()[0].FileName()), file);
+
+        QTableView* list = FileSearchResultsForm->ListView1;
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        TChildForm* document = Frame->ActiveDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(EncodeFileName(document->FileName), file);
+        EXPECT_EQ(document->SynMemo1->GetBytes(), content);
+        EXPECT_EQ(document->MarkedLine, 2);
+        document->close();
+        Settle();
+    }
+    ::unlink(file.constData()); // QTemporaryDir cannot name them
+    ::rmdir(folder.constData());
 }
 
 TEST_F(FindInFilesTest, AScanWithoutRowsSaysSo)

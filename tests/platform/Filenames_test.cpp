@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,22 @@ TEST(FileNames, ALatin1NameIsFoundOnDisk)
     EXPECT_TRUE(IsRegularFile(DecodeFileName(path)));
     EXPECT_FALSE(IsRegularFile(DecodeFileName(EncodeFileName(folder.path()) + "/cafe.txt")));
     EXPECT_FALSE(IsRegularFile(folder.path()));
+}
+
+TEST(FileNames, ALatin1FolderIsFoundOnDisk)
+{
+    QTemporaryDir folder;
+    const QByteArray path = EncodeFileName(folder.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+    EXPECT_TRUE(IsDirectory(DecodeFileName(path)));
+    EXPECT_FALSE(IsDirectory(DecodeFileName(EncodeFileName(folder.path()) + "/cafe")));
+    EXPECT_FALSE(IsDirectory(QString()));
+    const QByteArray file = EncodeFileName(folder.path()) + "/file";
+    const int descriptor = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    EXPECT_FALSE(IsDirectory(DecodeFileName(file)));
+    ::rmdir(path.constData()); // QTemporaryDir cannot name it
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "search/Filescan.h"
+#include "platform/Filenames.h"
+#include "support/Ordinaryuser.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -254,6 +257,85 @@ TEST_F(FileScanTest, FileNamesThatAreNotUtf8AreSearched)
     ::close(descriptor);
     EXPECT_EQ(Scan("needle").size(), 1U);
     ::unlink(name.constData()); // QTemporaryDir cannot name it
+}
+
+// The scan is handed the folder as the program shows it (decoded without
+// loss) and gives each row the name that opens the file again.
+TEST_F(FileScanTest, AFolderAndAFileWhoseNamesAreNotUtf8KeepTheirBytes)
+{
+    const QByteArray folder = EncodeFileName(Root()) + "caf\xe9";
+    const QByteArray file = folder + "/na\xefve.txt";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const int descriptor = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, "a needle\n", 9), 9);
+    ::close(descriptor);
+    TFileScan scan({DecodeFileName(folder), "needle", false, false, false}, {});
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    const TResultList rows = scan.TakeRows(finished);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(EncodeFileName(rows[0].FileName()), file);
+    EXPECT_EQ(rows[0].Position, 2);
+    EXPECT_EQ(scan.UnreadableFolders() + scan.UnreadableFiles(), 0U);
+    ::unlink(file.constData()); // QTemporaryDir cannot name them
+    ::rmdir(folder.constData());
+}
+
+// As an ordinary user: a folder that may not be listed, one that may be
+// listed but not entered, and a file that may not be read are counted, not
+// taken for empty; what vanished or leads nowhere is not counted.
+TEST_F(FileScanTest, FoldersAndFilesThatCannotBeReadAreCounted)
+{
+    Write("open/seen.txt", "needle\n");
+    Write("unlisted/hidden.txt", "needle\n");
+    Write("unentered/file.txt", "needle\n");
+    Write("unentered/sub/deep.txt", "needle\n");
+    Write("secret.txt", "needle\n");
+    ASSERT_EQ(::symlink("nowhere.txt", EncodeFileName(Root() + "dangling.txt").constData()), 0);
+    const auto mode = [this](const char* name, mode_t bits) {
+        return ::chmod(EncodeFileName(Root() + name).constData(), bits) == 0;
+    };
+    ASSERT_TRUE(mode("", 0755) && mode("open", 0755) && mode("open/seen.txt", 0644) && mode("unlisted", 0311)
+                && mode("unentered", 0744) && mode("secret.txt", 0600));
+    EXPECT_TRUE(AsOrdinaryUser([this] {
+        TFileScan scan({Root(), "needle", true, false, false}, {});
+        scan.Start();
+        scan.Wait();
+        bool finished = false;
+        const std::string rows = Render(scan.TakeRows(finished), Root());
+        // unlisted and unentered/sub; unentered/file.txt and secret.txt
+        const bool counted = scan.UnreadableFolders() == 2 && scan.UnreadableFiles() == 2;
+        if (rows != "open/seen.txt (0) [1,7) needle\n" || !counted)
+            std::fprintf(stderr, "rows:\n%s%llu folders, %llu files\n", rows.c_str(),
+                         static_cast<unsigned long long>(scan.UnreadableFolders()),
+                         static_cast<unsigned long long>(scan.UnreadableFiles()));
+        return rows == "open/seen.txt (0) [1,7) needle\n" && counted;
+    }));
+    // A folder that is gone by the time the scan starts is not unreadable.
+    TFileScan gone({Root() + "missing", "needle", true, false, false}, {});
+    gone.Start();
+    gone.Wait();
+    EXPECT_EQ(gone.UnreadableFolders() + gone.UnreadableFiles(), 0U);
+}
+
+TEST(UnreadableSummary, CountsFoldersAndFilesInWords)
+{
+    struct Case {
+        std::uint64_t folders;
+        std::uint64_t files;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {1, 0, "1 folder could not be read"},
+        {0, 1, "1 file could not be read"},
+        {2, 1, "2 folders and 1 file could not be read"},
+        {1, 3, "1 folder and 3 files could not be read"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(UnreadableSummary(test.folders, test.files), test.text) << test.folders << ' ' << test.files;
 }
 
 // A reference for large files: the character index of every occurrence, by

@@ -1,5 +1,6 @@
 #include "search/Filesearchresults.h"
 #include "platform/Finddialog.h"
+#include "support/Ordinaryuser.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
@@ -14,7 +15,10 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,6 +146,31 @@ TEST_F(ResultsWindowTest, ClosingWhileScanningHidesAtOnceAndFreesWhenStopped)
     ASSERT_TRUE(QTest::qWaitFor([this] { return Form.isNull(); }, 60000));
     EXPECT_EQ(FileSearchResultsForm, nullptr);
     EXPECT_TRUE(Finished.empty());
+}
+
+// A folder or file the user may not read is not taken for an empty one: the
+// status says how many there were. The next scan that reads everything says
+// nothing of them.
+TEST_F(ResultsWindowTest, TheStatusCountsTheFoldersAndFilesThatCouldNotBeRead)
+{
+    Write("seen.txt", "needle\n");
+    Write("secret.txt", "needle\n");
+    QDir().mkpath(Folder.filePath("closed"));
+    Write("closed/inside.txt", "needle\n");
+    ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(Folder.filePath("seen.txt")).constData(), 0644);
+    ::chmod(QFile::encodeName(Folder.filePath("secret.txt")).constData(), 0600);
+    ::chmod(QFile::encodeName(Folder.filePath("closed")).constData(), 0300);
+    EXPECT_TRUE(AsOrdinaryUser([this] {
+        Form->Scan(Folder.path(), "needle", true, 0);
+        QTest::qWaitFor([this] { return !Form->Scanning(); }, 30000);
+        const QString status = Form->StatusBar1->text();
+        std::fprintf(stderr, "status: %s\n", qPrintable(status));
+        return status == "Results Founds: 1 (1 folder and 1 file could not be read)";
+    }));
+    Form->Scan(Folder.path(), "needle", true, 0);
+    WaitForScan();
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3");
 }
 
 TEST_F(ResultsWindowTest, ClosingWhileIdleFreesTheWindow)
