@@ -141,6 +141,7 @@ void TACCompleter::TextEdited(const QString& text)
 
 void TACCompleter::Suggest(const QString& text, bool append)
 {
+    FAppended.clear();
     const QStringList matches = FilterCompletions(Items(text), text, FOptions);
     if (FOptions & acoAutoSuggest)
         ShowDropDown(matches);
@@ -151,6 +152,14 @@ void TACCompleter::Suggest(const QString& text, bool append)
         return;
     FEdit->setText(text + first.mid(text.size()));
     FEdit->setSelection(int(text.size()), int(first.size() - text.size()));
+    FAppended = first;
+}
+
+bool TACCompleter::AppendedStillStands() const
+{
+    return !FAppended.isEmpty() && FEdit->hasSelectedText()
+           && FEdit->selectionStart() + FEdit->selectedText().size() == FEdit->text().size()
+           && FEdit->text().compare(FAppended, Qt::CaseInsensitive) == 0;
 }
 
 void TACCompleter::ShowDropDown(const QStringList& matches)
@@ -191,7 +200,7 @@ bool TACCompleter::StepThroughList(int step)
 
 // Enter or Tab while the drop-down is open. A string the user picked in the
 // list (with the arrow keys or the mouse) takes the text's place, and Enter
-// ends there. Otherwise the list only offered: the text stays as it stands, in
+// ends there. Otherwise the list only offered: what the user typed stays in
 // the user's own letters, and the key does what it does without the list
 // (Enter presses the dialog's default button, Tab moves on). QCompleter would
 // put the list's first string in the text's place instead.
@@ -206,6 +215,11 @@ bool TACCompleter::LeaveDropDown(const QKeyEvent& key)
         Activated(picked.front().data().toString());
         if (enter)
             return true;
+    } else if (AppendedStillStands()) {
+        // Leaving the appended rest in place accepts the string it came
+        // from, in that string's own spelling: "AL" completed to "ALpha.c"
+        // is the file "alpha.c", and "ZQ" completed is the "zq_token" offered.
+        Activated(FAppended);
     }
     QWidget* target = FEdit->window()->focusWidget();
     QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text(), key.isAutoRepeat());

@@ -55,6 +55,8 @@ private:
     void HideDropDown();
     bool StepThroughList(int step);
     bool LeaveDropDown(const QKeyEvent& key);
+    // The rest of a string appended inline is still there, selected, untouched.
+    bool AppendedStillStands() const;
 
     QPointer<QLineEdit> FEdit;
     QPointer<QWidget> FKeyWidget; // the widget that takes the edit's keys, when not the edit
@@ -70,6 +72,8 @@ private:
     bool FItemsStale = true;
     // The text as the user typed it, without what was appended inline.
     QString FTyped;
+    // The string whose rest was appended to it, if any.
+    QString FAppended;
     // The key being handled deletes text: nothing is appended after it.
     bool FDeleting = false;
 };

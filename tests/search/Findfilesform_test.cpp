@@ -198,6 +198,18 @@ TEST_F(FindFilesDialogTest, TheCompletionFollowsTheKeysTheBoxGets)
     EXPECT_FALSE(PopupOpen());
     EXPECT_EQ(edit->text(), "needle");
     EXPECT_TRUE(dialog.isVisible());
+
+    // Tab with the rest of "needle" appended to "NE" accepts "needle" as it is
+    // spelt; "NEEDLE" typed in full stays.
+    for (const auto& [typed, kept] : {std::pair{"NE", "needle"}, std::pair{"NEEDLE", "NEEDLE"}}) {
+        dialog.TextComboBox->setFocus();
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(typed);
+        EXPECT_TRUE(PopupOpen());
+        PressKey(Qt::Key_Tab);
+        EXPECT_EQ(dialog.GetSearchText(), kept);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.FolderComboBox);
+    }
 }
 
 TEST_F(FindFilesDialogTest, TheHistoryGrowsWithoutLimit)
