@@ -109,9 +109,11 @@ bool ExportFormFile(const QString& path, const TSynCustomHighlighter* highlighte
         error = failure.Message();
         return false;
     }
+    // The page shows the text, without the byte-order mark of the file.
+    const TMarkedText marked = SplitByteOrderMark(text);
     TTextScanner scanner;
-    scanner.Add(text);
-    if (!ExportHtml(text, scanner.IsUtf8(), highlighter, QFileInfo(path).fileName(), output)) {
+    scanner.Add(marked.Text);
+    if (!ExportHtml(marked.Text, scanner.IsUtf8(), highlighter, QFileInfo(path).fileName(), output)) {
         error = QStringLiteral("Cannot write the output");
         return false;
     }

@@ -344,8 +344,9 @@ void TChildForm::WriteSnapshot()
     TSnapshotStore& store = TSnapshotStore::Instance();
     if (FSnapshotId == 0)
         FSnapshotId = store.NewId();
-    // The one copy of the text: the store writes it on its own thread.
-    store.Write(FSnapshotId, EncodeFileName(FileName), SynMemo1->GetBytes());
+    // The one copy of the text, as the file's bytes that Save would write
+    // (the byte-order mark too): the store writes it on its own thread.
+    store.Write(FSnapshotId, EncodeFileName(FileName), SynMemo1->GetFileBytes());
 }
 
 void TChildForm::DropSnapshot()
@@ -363,9 +364,7 @@ void TChildForm::RestoreText(const QByteArray& text)
     const bool readOnly = SynMemo1->LongLinesBroken() ? IsFileReadOnly(FileName) : SynMemo1->isReadOnly();
     SynMemo1->ForgetBrokenLines();
     SynMemo1->setReadOnly(false);
-    SynMemo1->SendScintilla(QsciScintillaBase::SCI_TARGETWHOLEDOCUMENT);
-    SynMemo1->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()),
-                            text.constData());
+    SynMemo1->ReplaceWithFileBytes(text);
     SynMemo1->setReadOnly(readOnly);
     UpdateCaretPanels();
 }

@@ -127,7 +127,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     const bool formFile = DocumentHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == DocumentHost->Dfm();
     QString failure;
     try {
-        const QByteArray text = SynMemo1->GetBytes();
+        const QByteArray text = SynMemo1->GetFileBytes();
         // Saved in the notation it came in. A form text that does not
         // convert fails here, before the file is touched.
         WriteFileSafely(path, formFile ? FormTextToFormat(text, FormFileFormat) : text);

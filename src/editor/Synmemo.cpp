@@ -148,7 +148,7 @@ void TSynMemo::LoadFromFile(const QString& path)
         // not copy the whole text into a larger buffer.
         if (info.st_size > 0)
             SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 2 * (info.st_size / LongLineLimit) + 1));
-        TTextScanner scanner;
+        TTextLoader loader([this](QByteArrayView bytes) { AppendLoaded(bytes); });
         QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
                          Qt::Uninitialized);
         qint64 total = 0;
@@ -165,17 +165,17 @@ void TSynMemo::LoadFromFile(const QString& path)
             total += got;
             if (total > MaxTextSize)
                 throw Exception(QStringLiteral("The file is too large; files up to 2047 MB can be opened"));
-            scanner.Add(QByteArrayView(piece.constData(), got));
-            SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(got), piece.constData());
+            loader.Add(QByteArrayView(piece.constData(), got));
             const qint64 wanted = std::clamp(total / 2, MinReadPiece, MaxReadPiece);
             if (wanted > piece.size() && total < info.st_size)
                 piece.resize(static_cast<qsizetype>(std::min(wanted, info.st_size - total + 1)));
         }
+        loader.Finish();
         if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
             SendScintilla(SCI_SETSTATUS, 0);
             throw Exception(QStringLiteral("Not enough memory to load the file"));
         }
-        FinishLoading(scanner);
+        FinishLoading(loader);
     } catch (...) {
         Clear();
         throw;
@@ -187,23 +187,33 @@ void TSynMemo::LoadFromBytes(QByteArrayView bytes)
     Clear();
     const TWritableWhileLoading writable(*this);
     const TQuietWhileLoading quiet(*this);
-    TTextScanner scanner;
-    scanner.Add(bytes);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
-    FinishLoading(scanner);
+    TTextLoader loader([this](QByteArrayView piece) { AppendLoaded(piece); });
+    loader.Add(bytes);
+    loader.Finish();
+    FinishLoading(loader);
 }
 
-void TSynMemo::FinishLoading(const TTextScanner& scanner)
+void TSynMemo::AppendLoaded(QByteArrayView bytes)
 {
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+}
+
+void TSynMemo::FinishLoading(const TTextLoader& loader)
+{
+    const TTextScanner& scanner = loader.Scanner();
     FUtf8 = scanner.IsUtf8();
+    FByteOrderMark = loader.Mark();
+    const QByteArrayView returned = loader.MarkGivenBack();
+    if (!returned.isEmpty())
+        SendScintilla(SCI_INSERTTEXT, 0UL, returned.toByteArray().constData());
     FLineEndStyle = scanner.LineEndStyle();
     FUniformLineEnd = scanner.UniformLineEndLength();
     setUtf8(FUtf8);
     SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
                                   : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
                                                                         : SC_EOL_CRLF);
-    if (scanner.LongestLine() > LongLineLimit)
+    if (scanner.LongestLine() + returned.size() > LongLineLimit)
         BreakLongLines();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -260,6 +270,7 @@ void TSynMemo::Clear()
     SendScintilla(SCI_SETSAVEPOINT);
     FSpecialLine = -1;
     FLineEndStyle = TLineEndStyle::LF;
+    FByteOrderMark = TByteOrderMark::None;
     FUniformLineEnd = 1;
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     FLongLinesBroken = false;
@@ -274,6 +285,27 @@ QByteArray TSynMemo::GetBytes() const
     auto* self = const_cast<TSynMemo*>(this);
     const auto* text = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
     return QByteArray(text, static_cast<qsizetype>(length));
+}
+
+QByteArray TSynMemo::GetFileBytes() const
+{
+    const QByteArrayView mark = ByteOrderMarkBytes(FByteOrderMark);
+    const qint64 length = Length();
+    auto* self = const_cast<TSynMemo*>(this);
+    const auto* text = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    QByteArray bytes;
+    bytes.reserve(mark.size() + static_cast<qsizetype>(length));
+    bytes.append(mark);
+    bytes.append(text, static_cast<qsizetype>(length));
+    return bytes;
+}
+
+void TSynMemo::ReplaceWithFileBytes(QByteArrayView bytes)
+{
+    FByteOrderMark = TextByteOrderMark(LeadingByteOrderMark(bytes), FUtf8);
+    bytes = bytes.sliced(ByteOrderMarkBytes(FByteOrderMark).size());
+    SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.data());
 }
 
 void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)

@@ -30,7 +30,9 @@ enum TSynSearchOption : int { ssoMatchCase = 1, ssoWholeWord = 2, ssoBackwards =
 //
 // The text is a file's bytes, shown as UTF-8 when they are valid UTF-8 and one
 // character per byte otherwise; the bytes are kept exactly, line ends
-// included, so an unchanged text saves back to the same bytes. Lines typed or
+// included, so an unchanged text saves back to the same bytes. A byte-order
+// mark that the file begins with is not part of the text: it is kept apart
+// (ByteOrderMark) and stands in front of the text in GetFileBytes. Lines typed or
 // pasted get the line end that the file used (LineEndStyle); a text without
 // any line end takes LF, this platform's.
 //
@@ -49,7 +51,15 @@ public:
     // Replaces the text by `bytes` (same rules as a file).
     void LoadFromBytes(QByteArrayView bytes);
     void Clear();
+    // The text's bytes, without the file's byte-order mark.
     QByteArray GetBytes() const;
+    // The file's bytes as saving writes them: the mark, then the text.
+    QByteArray GetFileBytes() const;
+    TByteOrderMark ByteOrderMark() const { return FByteOrderMark; }
+    // Replaces the whole text by a file's bytes as one edit that Undo takes
+    // back, shown in the text's present encoding; a mark in front of them is
+    // kept apart as loading does.
+    void ReplaceWithFileBytes(QByteArrayView bytes);
     TLineEndStyle LineEndStyle() const { return FLineEndStyle; }
     // Lines longer than this many bytes cannot be laid out quickly: a text
     // that has one is shown with its long lines broken at this length (at a
@@ -112,7 +122,8 @@ protected:
 private:
     class TWritableWhileLoading;
     class TQuietWhileLoading;
-    void FinishLoading(const TTextScanner& scanner);
+    void AppendLoaded(QByteArrayView bytes);
+    void FinishLoading(const TTextLoader& loader);
     void BreakLongLines();
     void AttachLexer();
     void ApplyDefaults();
@@ -133,6 +144,7 @@ private:
     TSynLexerAdapter* FLexer = nullptr;
     TLineEndStyle FLineEndStyle = TLineEndStyle::LF;
     bool FUtf8 = true;
+    TByteOrderMark FByteOrderMark = TByteOrderMark::None;
     // Bytes every line end takes when the text's line ends are all alike; 0
     // when they are mixed.
     int FUniformLineEnd = 1;

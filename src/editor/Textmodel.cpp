@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -147,6 +148,87 @@ QByteArrayView LineEndBytes(TLineEndStyle style)
     case TLineEndStyle::CRLF: break;
     }
     return "\r\n";
+}
+
+QByteArrayView ByteOrderMarkBytes(TByteOrderMark mark)
+{
+    switch (mark) {
+    case TByteOrderMark::Utf8: return "\xEF\xBB\xBF";
+    case TByteOrderMark::None: break;
+    }
+    return {};
+}
+
+TByteOrderMark LeadingByteOrderMark(QByteArrayView start)
+{
+    return start.startsWith(ByteOrderMarkBytes(TByteOrderMark::Utf8)) ? TByteOrderMark::Utf8 : TByteOrderMark::None;
+}
+
+TByteOrderMark TextByteOrderMark(TByteOrderMark leading, bool utf8)
+{
+    return leading == TByteOrderMark::Utf8 && !utf8 ? TByteOrderMark::None : leading;
+}
+
+TMarkedText SplitByteOrderMark(QByteArrayView file)
+{
+    const TByteOrderMark leading = LeadingByteOrderMark(file);
+    const QByteArrayView rest = file.sliced(ByteOrderMarkBytes(leading).size());
+    TTextScanner scanner;
+    if (leading != TByteOrderMark::None)
+        scanner.Add(rest);
+    const TByteOrderMark mark = TextByteOrderMark(leading, scanner.IsUtf8());
+    return {mark, file.sliced(ByteOrderMarkBytes(mark).size())};
+}
+
+void TTextLoader::Add(QByteArrayView bytes)
+{
+    if (FDecided) {
+        Pass(bytes);
+        return;
+    }
+    if (FHeld.isEmpty() && bytes.size() >= MaxByteOrderMarkLength) {
+        Decide(bytes);
+        return;
+    }
+    // A file that comes a byte or two at a time: only the few bytes that
+    // can hold the mark are held, never a whole piece.
+    const qsizetype taken = std::min(bytes.size(), MaxByteOrderMarkLength - FHeld.size());
+    FHeld.append(bytes.first(taken));
+    if (FHeld.size() < MaxByteOrderMarkLength)
+        return;
+    const QByteArray start = std::exchange(FHeld, {});
+    Decide(start);
+    Pass(bytes.sliced(taken));
+}
+
+void TTextLoader::Finish()
+{
+    if (FDecided)
+        return;
+    const QByteArray start = std::exchange(FHeld, {});
+    Decide(start);
+}
+
+// `start` holds the file's first bytes: at least the longest mark's length,
+// or the whole file.
+void TTextLoader::Decide(QByteArrayView start)
+{
+    FDecided = true;
+    FLeading = LeadingByteOrderMark(start);
+    Pass(start.sliced(ByteOrderMarkBytes(FLeading).size()));
+}
+
+void TTextLoader::Pass(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    FScanner.Add(bytes);
+    FAppend(bytes);
+}
+
+QByteArrayView TTextLoader::MarkGivenBack() const
+{
+    return FLeading == Mark() ? QByteArrayView() : ByteOrderMarkBytes(FLeading);
 }
 
 std::optional<QByteArray> EncodeSearchText(const QString& search, bool utf8)

@@ -246,6 +246,7 @@ TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std
             if (have == 0 || LooksBinary(FBuffer.data(), have))
                 return TOutcome::Skipped;
             first = false;
+            have = DropByteOrderMark(FBuffer.data(), have, atEnd, counts);
         }
         std::size_t end = atEnd ? have : WholeLinesEnd(FBuffer.data(), have);
         std::size_t searched = end;
@@ -270,6 +271,27 @@ TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std
             onPiece();
     }
     return failed ? TOutcome::Unreadable : TOutcome::Searched;
+}
+
+// A byte-order mark is no part of the text that the editor shows, so the
+// positions and columns of matches count from just after it. Whether it is a
+// mark depends on the text after it being UTF-8, which the first piece
+// (`atEnd` when it is the whole file) decides here for the whole file. Returns the bytes left in the piece.
+std::size_t TFileSearcher::DropByteOrderMark(char* data, std::size_t size, bool atEnd, Counts& counts)
+{
+    const QByteArrayView piece(data, static_cast<qsizetype>(size));
+    const TByteOrderMark leading = LeadingByteOrderMark(piece);
+    if (leading == TByteOrderMark::None)
+        return size;
+    const auto markLength = static_cast<std::size_t>(ByteOrderMarkBytes(leading).size());
+    TTextScanner scanner;
+    scanner.Add(piece.sliced(static_cast<qsizetype>(markLength)));
+    counts.Utf8 = atEnd ? scanner.IsUtf8() : scanner.IsUtf8SoFar();
+    counts.DecidedUtf8 = true;
+    if (TextByteOrderMark(leading, counts.Utf8) == TByteOrderMark::None)
+        return size;
+    std::memmove(data, data + markLength, size - markLength);
+    return size - markLength;
 }
 
 // Whether the text is UTF-8 decides how the search text is encoded (when it

@@ -289,6 +289,63 @@ TEST_F(SaveTest, SaveAsFollowsTheNewNameAndItsExtension)
     EXPECT_TRUE(document->IsWatching());
 }
 
+// --- Byte-order mark ---------------------------------------------------------
+
+const QByteArray Mark = "\xEF\xBB\xBF";
+
+struct MarkCase {
+    const char* name;
+    QByteArray before;
+    QByteArray after; // after Ctrl+Home, "Q" and Ctrl+S
+};
+
+void PrintTo(const MarkCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ByteOrderMarkSave : public SaveTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(ByteOrderMarkSave, TypingAtTheStartPutsTheTextAfterTheMark)
+{
+    TChildForm* document = Open(MakeFile("mark.c", GetParam().before));
+    ASSERT_NE(document, nullptr);
+    TSynMemo* memo = document->SynMemo1;
+    Frame->activateWindow();
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral("Q"));
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(memo->Modified());
+    EXPECT_EQ(ReadFile(document->FileName), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByteOrderMarkSave,
+    ::testing::Values(MarkCase{"MarkAndLF", Mark + "#include <a.h>\nint x;\n", Mark + "Q#include <a.h>\nint x;\n"},
+                      MarkCase{"MarkCRLFAndNul", Mark + QByteArray("a\0b\r\n", 5), Mark + "Q" + QByteArray("a\0b\r\n", 5)},
+                      MarkCase{"MarkAlone", Mark, Mark + "Q"},
+                      // Before bytes that are not UTF-8 the mark is the text's own.
+                      MarkCase{"MarkBeforeLatin1", Mark + "caf\xE9\n", "Q" + Mark + "caf\xE9\n"},
+                      MarkCase{"HalfAMark", "\xEF\xBBx\n", "Q\xEF\xBBx\n"},
+                      MarkCase{"NoMark", "int x;\n", "Qint x;\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveTest, AFileWithAMarkSavedUneditedStaysByteIdentical)
+{
+    const std::vector<QByteArray> files = {Mark + "one\ntwo\n", Mark + "one\r\ntwo", Mark + "a\rb\r\nc\n",
+                                           Mark + QByteArray("\0x\0\n", 4), Mark + "\xC3\xA9t\xC3\xA9\n", Mark};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        TChildForm* document = Open(MakeFile(QStringLiteral("unedited%1.txt").arg(i), files[i]));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->SynMemo1->ByteOrderMark(), TByteOrderMark::Utf8) << i;
+        EXPECT_EQ(document->SynMemo1->GetBytes(), files[i].mid(Mark.size())) << i;
+        ASSERT_TRUE(document->Save());
+        EXPECT_EQ(ReadFile(document->FileName), files[i]) << i;
+    }
+}
+
 // --- Form files --------------------------------------------------------------
 
 const QByteArray FormText = "object Form1: TForm1\r\n  Left = 10\r\nend\r\n";

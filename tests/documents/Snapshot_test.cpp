@@ -264,6 +264,53 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(When, KilledProgram, ::testing::Values("afterTheDelay", "signal"));
 
+TEST_F(SnapshotTest, AByteOrderMarkIsKeptInTheSnapshot)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    StartFrame();
+    const QString path = MakeFile("mark.c", mark + "int x;\n");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    const int before = static_cast<int>(Snapshots(State()).size());
+    Type(document, QStringLiteral("Q"));
+    ASSERT_TRUE(WaitForSnapshots(before + 1));
+    bool found = false;
+    for (const QString& name : Snapshots(State())) {
+        QFile file(QDir(State()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray snapshotPath, text;
+        if (TSnapshotStore::Decode(file.readAll(), snapshotPath, text) && snapshotPath == QFile::encodeName(path)) {
+            found = true;
+            EXPECT_EQ(text, mark + "Qint x;\n");
+        }
+    }
+    EXPECT_TRUE(found);
+    ModalAnswerer no(QStringLiteral("No"));
+    document->parentWidget()->close();
+    EXPECT_TRUE(WaitForSnapshots(before));
+}
+
+TEST_F(SnapshotTest, ASnapshotOfAFileWithAMarkRestoresWithTheMark)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QString path = MakeFile("mark.c", mark + "int x;\n");
+    {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), mark + "Qint x;\n");
+        ended.Flush();
+    }
+    ModalAnswerer restore(QStringLiteral("Restore"));
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    TChildForm* document = Frame->ActiveDocument();
+    EXPECT_EQ(document->SynMemo1->GetBytes(), "Qint x;\n");
+    EXPECT_EQ(document->SynMemo1->ByteOrderMark(), TByteOrderMark::Utf8);
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), mark + "Qint x;\n");
+    EXPECT_TRUE(WaitForSnapshots(0));
+}
+
 struct AnswerCase {
     const char* button;
     int snapshotsAfter;

@@ -136,6 +136,27 @@ TEST_F(FileScanTest, PositionCountsTwoForEveryLineEnd)
     }
 }
 
+TEST_F(FileScanTest, AByteOrderMarkIsNoPartOfTheText)
+{
+    // The editor keeps the mark of a UTF-8 file apart from the text, so
+    // positions and columns count from just after it; before bytes that are
+    // not UTF-8 it is three characters of the text, as the editor shows it.
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"first line", "\xEF\xBB\xBFneedle\n", "mark.txt (0) [1,7) needle\n"},
+        {"two lines", "\xEF\xBB\xBF\xC3\xA9 needle\r\nneedle",
+         "mark.txt (3) [3,9) \xC3\xA9 needle\nmark.txt (11) [1,7) needle\n"},
+        {"not UTF-8 after it", "\xEF\xBB\xBFneedle caf\xE9\n", "mark.txt (3) [4,10) \xC3\xAF\xC2\xBB\xC2\xBFneedle caf\xC3\xA9\n"},
+        {"half a mark", "\xEF\xBBneedle\n", "mark.txt (2) [3,9) \xC3\xAF\xC2\xBBneedle\n"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Render(SearchOne(Write("mark.txt", test.bytes), "needle"), Root()), test.rows) << test.what;
+}
+
 TEST_F(FileScanTest, RowsFollowTheEditorsMatchRules)
 {
     const QString path = Write("rules.txt", "abc ABC xabc\nabc_d abc\n");

@@ -172,7 +172,6 @@ TSynExporterHTML::TSynExporterHTML(QIODevice& output, const TSynCustomHighlighte
             FClasses.push_back(IsPlain(attribute) ? std::string() : ClassName(attribute.Name()).toStdString());
         }
     }
-    FBuffer.reserve(FlushSize + 4096);
 }
 
 QString TSynExporterHTML::ClassName(const QString& attributeName)
@@ -333,22 +332,28 @@ bool ExportHtmlFile(const QString& path, const TSynCustomHighlighter* highlighte
     if (file.get() < 0)
         return false;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
-    TTextScanner scanner;
-    if (!ReadPieces(file.get(), piece, error, [&scanner](std::string_view bytes) {
-            scanner.Add(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    TTextLoader loader([](QByteArrayView) {});
+    if (!ReadPieces(file.get(), piece, error, [&loader](std::string_view bytes) {
+            loader.Add(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         }))
         return false;
+    loader.Finish();
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         error = SystemErrorMessage(errno);
         return false;
     }
 
-    TSynExporterHTML exporter(output, highlighter, scanner.IsUtf8(), palette);
+    TSynExporterHTML exporter(output, highlighter, loader.Scanner().IsUtf8(), palette);
     exporter.WriteHeader(QFileInfo(path).fileName());
     std::string partial;
     bool pendingCR = false;
+    // The mark belongs to the file, not to the text the page shows.
+    auto markLeft = static_cast<std::size_t>(ByteOrderMarkBytes(loader.Mark()).size());
     const bool read = ReadPieces(file.get(), piece, error, [&](std::string_view bytes) {
-        SplitPiece(bytes, partial, pendingCR, [&exporter](std::string_view line) { exporter.WriteLine(line); });
+        const std::size_t skipped = std::min(markLeft, bytes.size());
+        markLeft -= skipped;
+        SplitPiece(bytes.substr(skipped), partial, pendingCR,
+                   [&exporter](std::string_view line) { exporter.WriteLine(line); });
     });
     if (!read)
         return false;

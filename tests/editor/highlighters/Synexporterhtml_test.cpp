@@ -205,6 +205,29 @@ TEST_F(HtmlFileExport, SameAsTheTextAcrossReadPieces)
     }
 }
 
+TEST_F(HtmlFileExport, AByteOrderMarkIsLeftOutAsTheEditorLeavesItOutOfTheText)
+{
+    // After the mark of a UTF-8 file the directive starts its line; before
+    // bytes that are not UTF-8 the mark is three characters of the text.
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string text;
+        bool utf8;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", "\xEF\xBB\xBF#include <a.h>\nint x;\n", "#include <a.h>\nint x;\n", true},
+        {"mark alone", "\xEF\xBB\xBF", "", true},
+        {"not UTF-8 after it", "\xEF\xBB\xBF#include <caf\xE9.h>\n", "\xEF\xBB\xBF#include <caf\xE9.h>\n", false},
+    };
+    for (const Case& test : cases) {
+        std::string page;
+        QString error;
+        ASSERT_TRUE(Export(Write(QStringLiteral("mark.c"), test.file), page, error, Named("Cpp"))) << test.what;
+        EXPECT_EQ(Body(page), Body(Page(test.text, Named("Cpp"), test.utf8))) << test.what;
+    }
+}
+
 TEST_F(HtmlFileExport, RefusesWhatIsNotARegularReadableFile)
 {
     std::string page;
