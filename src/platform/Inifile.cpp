@@ -351,7 +351,7 @@ bool TIniFile::SectionExists(const QString& section) const
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray line = key.toUtf8() + '=' + ValueBytes(value);
+    const QByteArray line = EncodeFileName(key) + '=' + ValueBytes(value);
     Modify([=](Document& document) {
         const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
         const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
@@ -363,14 +363,14 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             document.lines[existing] = replacement; // no line moves: the index holds
             return true;
         }
-        // A file that ends with a line end splits into a last empty line; new
-        // lines go in front of it.
-        if (document.lines.isEmpty() || !document.lines.last().isEmpty())
-            document.lines << QByteArray();
         const int header = document.sectionLines.value(Folded(section), -1);
         if (header < 0) {
+            // A file that ends with a line end splits into a last empty line;
+            // a new section goes in front of it (and ends with one).
+            if (document.lines.isEmpty() || !document.lines.last().isEmpty())
+                document.lines << QByteArray();
             const int end = static_cast<int>(document.lines.size()) - 1;
-            document.lines.insert(end, section.toUtf8().prepend('[') + ']' + ending);
+            document.lines.insert(end, EncodeFileName(section).prepend('[') + ']' + ending);
             document.lines.insert(end + 1, line + ending);
             document.Index();
             return true;
@@ -437,12 +437,13 @@ void TIniFile::EraseSectionLines(Document& document, const QString& section)
     QByteArray name;
     const qsizetype last = document.lines.size() - 1;
     qsizetype index = -1;
-    // The last element stands for the file's final line end.
+    // An empty last element stands for the file's final line end; a file
+    // without one ends in a line of its own, which goes with its section.
     document.lines.removeIf([&](const QByteArray& line) {
         ++index;
         if (SectionHeader(line, name))
             inSection = Folded(Decode(name)) == wanted;
-        return inSection && index < last;
+        return inSection && (index < last || !line.isEmpty());
     });
     if (document.lines.size() == 1 && document.lines.first().isEmpty())
         document.lines.clear();
@@ -463,7 +464,7 @@ void TIniFile::WriteSectionValues(const QString& section, const QStringList& val
             if (!document.lines.isEmpty() && document.lines.last().isEmpty())
                 document.lines.removeLast();
             document.lines.reserve(document.lines.size() + values.size() + 2);
-            document.lines << section.toUtf8().prepend('[') + ']' + ending;
+            document.lines << EncodeFileName(section).prepend('[') + ']' + ending;
             for (qsizetype i = 0; i < values.size(); ++i)
                 document.lines << QByteArray::number(i + 1) + '=' + ValueBytes(values[i]) + ending;
             document.lines << QByteArray();

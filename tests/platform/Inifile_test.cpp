@@ -126,6 +126,41 @@ TEST_F(IniFileTest, WritesKeepForeignLinesByteForByte)
     EXPECT_EQ(ReadRaw(), original);
 }
 
+TEST_F(IniFileTest, ErasingTheLastSectionOfAFileWithoutFinalLineEndTakesAllItsLines)
+{
+    // Its last line must not stay behind in the section before it.
+    for (const bool rewrite : {false, true}) {
+        WriteRaw("[A]\nx=1\n[B]\ny=2\nz=3");
+        TIniFile ini(path);
+        if (rewrite)
+            ini.WriteSectionValues("B", {"new"});
+        else
+            ini.EraseSection("B");
+        EXPECT_FALSE(ini.ValueExists("A", "z")) << rewrite;
+        EXPECT_EQ(ReadRaw(), rewrite ? "[A]\nx=1\n[B]\n1=new\n" : "[A]\nx=1") << rewrite;
+    }
+}
+
+TEST_F(IniFileTest, AKeyAddedToASectionLeavesTheEndOfTheFileAlone)
+{
+    WriteRaw("[A]\nx=1\n[B]\ny=2");
+    TIniFile ini(path);
+    ini.WriteString("A", "z", "3");
+    EXPECT_EQ(ReadRaw(), "[A]\nx=1\nz=3\n[B]\ny=2");
+}
+
+TEST_F(IniFileTest, NamesAreWrittenAsTheyAreRead)
+{
+    // Bytes that are not UTF-8 in a section or key name, as in a value.
+    const QString section = DecodeFileName("caf\xE9");
+    const QString key = DecodeFileName("k\xFF");
+    TIniFile ini(path);
+    ini.WriteString(section, key, "v");
+    ini.WriteSectionValues(section + "s", {"w"});
+    EXPECT_EQ(ReadRaw(), "[caf\xE9]\nk\xFF=v\n[caf\xE9s]\n1=w\n");
+    EXPECT_EQ(TIniFile(path).ReadString(section, key, ""), "v");
+}
+
 TEST_F(IniFileTest, ValuesCannotBreakTheLineStructure)
 {
     TIniFile ini(path);
