@@ -9,7 +9,10 @@
 //   (an editor may hold line states a highlighter did not make);
 // - tokenising finishes: libFuzzer's -timeout reports a line that loops;
 // - the HTML export of the input, as UTF-8 and as Latin-1, is valid UTF-8
-//   and opens as many spans as it closes.
+//   and opens as many spans as it closes. One highlighter per input exports
+//   (chosen by the input's length): an export writes a whole page with its
+//   style sheet, which would cost more than all the tokenising.
+// The highlighters are made once; an input costs only its own work.
 #include "editor/highlighters/Synexporterhtml.h"
 #include "editor/highlighters/Synhighlighters.h"
 
@@ -34,7 +37,7 @@ namespace {
 
 void CheckLines(const TSynCustomHighlighter& highlighter, const std::vector<std::string_view>& lines, TSynRangeState state)
 {
-    std::vector<TSynToken> tokens, again;
+    static std::vector<TSynToken> tokens, again;
     for (std::string_view line : lines) {
         tokens.clear();
         const TSynRangeState next = highlighter.TokenizeLine(line, state, tokens);
@@ -79,8 +82,9 @@ void CheckExport(const TSynCustomHighlighter& highlighter, std::string_view text
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const auto highlighters = CreateHighlighters();
+    static std::vector<std::string_view> lines;
+    lines.clear();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n' || text[i] == '\r') {
@@ -98,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& highlighter : highlighters) {
         CheckLines(*highlighter, lines, 0);
         CheckLines(*highlighter, lines, arbitrary);
-        CheckExport(*highlighter, text);
     }
+    CheckExport(*highlighters[size % highlighters.size()], text);
     return 0;
 }
