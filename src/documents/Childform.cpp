@@ -182,22 +182,33 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     UnregisterChangeNotify();
     ShowStatus(QStringLiteral("Loading file, please wait..."));
     MessagePanel->repaint();
-    FormFileFormat = TFormFileFormat::Unknown;
-    QString failure;
-    try {
-        LoadEditor(highlighter);
-        SynMemo1->setEnabled(true);
-    } catch (const Exception& error) {
-        failure = error.Message();
-    } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("Not enough memory to load the file");
-    }
+    const QString failure = ReadIntoEditor(highlighter);
     if (!failure.isEmpty()) {
         SynMemo1->Clear();
         SynMemo1->setEnabled(false);
         ShowError(QStringLiteral("File not loaded: ") + failure);
         return false;
     }
+    FinishLoad(highlighter, position);
+    return true;
+}
+
+QString TChildForm::ReadIntoEditor(TSynCustomHighlighter* highlighter)
+{
+    FormFileFormat = TFormFileFormat::Unknown;
+    try {
+        LoadEditor(highlighter);
+        SynMemo1->setEnabled(true);
+    } catch (const Exception& error) {
+        return error.Message().isEmpty() ? QStringLiteral("unknown error") : error.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Not enough memory to load the file");
+    }
+    return QString();
+}
+
+void TChildForm::FinishLoad(TSynCustomHighlighter* highlighter, qint64 position)
+{
     SynMemo1->SetHighlighter(highlighter);
     SynMemo1->SetReadOnly(IsFileReadOnly(FileName));
     LockImage->setVisible(SynMemo1->ReadOnly());
@@ -212,7 +223,6 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     ShowWatchRefusal();
     if (SynMemo1->isEnabled() && isVisible())
         SynMemo1->setFocus();
-    return true;
 }
 
 void TChildForm::ShowPosition(qint64 position)

@@ -12,7 +12,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QMessageBox;
 class QTimer;
 class TFileWatcher;
 class TStatusMessagePanel;
@@ -73,8 +72,16 @@ public:
     void RegisterChangeNotify();
     void UnregisterChangeNotify();
     bool IsWatching() const;
-    // The file on disk changed (posted by the watch): asks to reload it.
+    // The file on disk changed (posted by the watch): asks to reload it
+    // (TReloadQuestionBox). A file that is gone leaves its text in the
+    // document, which becomes modified so that Save writes it back.
     void UmFileChanged(int change);
+    // Reads the file again in place of the text (the answer Yes). A file that
+    // cannot be read leaves the text as it is, modified, with the reason in
+    // the status bar; false then.
+    bool ReloadFile();
+    // A reload would throw away edits that are not saved.
+    bool ReloadDiscardsChanges() const;
 
     // The unsaved text is kept on disk (TSnapshotStore) this long after the
     // last change, and dropped once the document is saved or its changes are
@@ -101,6 +108,15 @@ private:
     void CreatePopupMenu();
     void RepaintMarkedLine();
     void LoadEditor(TSynCustomHighlighter* highlighter);
+    // Reads FileName into the editor; the failure's message, or empty.
+    QString ReadIntoEditor(TSynCustomHighlighter* highlighter);
+    // What follows a successful read: highlighter, read-only state, caret,
+    // watch, "Ready".
+    void FinishLoad(TSynCustomHighlighter* highlighter, qint64 position);
+    // The file no longer gives back the text on screen: it stays, modified
+    // and kept as a snapshot, with `notice` in the status bar (red when
+    // `error`).
+    void KeepTextNotOnDisk(const QString& notice, bool error);
 
     // Tells, once per document, that its file is not watched because the
     // user's watches ran out.
@@ -114,9 +130,6 @@ private:
     QTimer* FSnapshotTimer = nullptr;
     // This document's number in the snapshot store; 0 while it has none.
     int FSnapshotId = 0;
-    // The reload question while it is on screen; later changes update it
-    // rather than stacking a second one.
-    QPointer<QMessageBox> FReloadQuestion;
 };
 
 // True when the file exists and the user may not write it.

@@ -4,35 +4,34 @@
 #include "Childform.h"
 
 #include "Filewatcher.h"
+#include "Reloadquestionbox.h"
 #include "Statusmessagepanel.h"
 #include "Documenthost.h"
 #include "platform/Exception.h"
 #include "platform/Formconvert.h"
 #include "platform/Safewrite.h"
 #include "editor/Synmemo.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString ChangeReason(int change)
+constexpr auto GoneNotice = "The file no longer exists; Save writes the text back to it";
+
+// True when nothing is at the path any more (a link to nothing counts as
+// nothing), as opposed to a file that is there but cannot be read.
+bool FileIsGone(const QString& path)
 {
-    switch (change) {
-    case SHCNE_RENAMEITEM:
-        return QStringLiteral("File has been renamed");
-    case SHCNE_DELETE:
-        return QStringLiteral("File has been deleted");
-    case SHCNE_UPDATEITEM:
-        return QStringLiteral("File has been updated");
-    default:
-        return QStringLiteral("unknown");
-    }
+    struct stat info {};
+    return ::stat(EncodeFileName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // The extension with its dot, as the file name ends; empty when it has none.
@@ -207,23 +206,69 @@ bool TChildForm::IsWatching() const
 
 void TChildForm::UmFileChanged(int change)
 {
-    const QString text = QStringLiteral("The file on disk has changed:\n\n%1\nReason: %2\n\nReload the file?")
-                             .arg(FileName, ChangeReason(change));
-    // One question per document: a change while it is open makes it report
-    // the newest reason, and its answer covers all of them.
-    if (FReloadQuestion) {
-        FReloadQuestion->setText(text);
-        return;
+    // Said at once, not when the question is answered: the text is kept on
+    // disk while the question waits, which may be a long while.
+    if (FileIsGone(FileName))
+        KeepTextNotOnDisk(QString::fromLatin1(GoneNotice), false);
+    TReloadQuestionBox::Instance().Ask(this, change);
+}
+
+bool TChildForm::ReloadDiscardsChanges() const
+{
+    return SynMemo1->Modified() && !FileIsGone(FileName);
+}
+
+bool TChildForm::ReloadFile()
+{
+    // Nothing is replaced before the file is known to open: a file that went
+    // away or cannot be read leaves the text, and its undo history, alone.
+    {
+        struct stat info {};
+        QString error;
+        const TFileDescriptor file(OpenRegularFile(FileName, info, error));
+        if (file.get() < 0) {
+            if (FileIsGone(FileName))
+                KeepTextNotOnDisk(QString::fromLatin1(GoneNotice), false);
+            else
+                KeepTextNotOnDisk(QStringLiteral("File not reloaded: ") + error, true);
+            return false;
+        }
     }
-    const QPointer<TChildForm> self(this);
-    FReloadQuestion = new QMessageBox(QMessageBox::Question, QStringLiteral("File Has Changed"), text,
-                                      QMessageBox::Yes | QMessageBox::No, window());
-    const int answer = FReloadQuestion->exec();
-    if (!self)
-        return;
-    delete FReloadQuestion.data();
-    if (answer == QMessageBox::Yes)
-        LoadFile(SynMemo1->Highlighter(), -1);
+    TSynCustomHighlighter* highlighter = SynMemo1->Highlighter();
+    const TFormFileFormat format = FormFileFormat;
+    // Should reading still fail once the editor was emptied for the new
+    // text, the old one comes back from this copy.
+    const QByteArray kept = SynMemo1->GetBytes();
+    UnregisterChangeNotify();
+    ShowStatus(QStringLiteral("Loading file, please wait..."));
+    MessagePanel->repaint();
+    const QString failure = ReadIntoEditor(highlighter);
+    if (failure.isEmpty()) {
+        FinishLoad(highlighter, -1);
+        return true;
+    }
+    FormFileFormat = format;
+    SynMemo1->setEnabled(true);
+    if (SynMemo1->GetBytes() != kept)
+        RestoreText(kept);
+    RegisterChangeNotify();
+    KeepTextNotOnDisk(QStringLiteral("File not reloaded: ") + failure, true);
+    return false;
+}
+
+void TChildForm::KeepTextNotOnDisk(const QString& notice, bool error)
+{
+    // Modified, the text is what Save writes and what closing asks about;
+    // the snapshot keeps it meanwhile. A text shown with its long lines
+    // broken is not the file's and is never saved.
+    if (!SynMemo1->LongLinesBroken()) {
+        SynMemo1->SetModified(true);
+        WriteSnapshot();
+    }
+    if (error)
+        ShowError(notice);
+    else
+        ShowNotice(notice);
 }
 
 void TChildForm::ReadOnly1Click()

@@ -489,8 +489,25 @@ void TSynMemo::SetReadOnly(bool readOnly)
 
 void TSynMemo::SetModified(bool modified)
 {
-    if (!modified)
+    if (!modified) {
         setModified(false);
+        return;
+    }
+    // Scintilla knows "modified" only as "away from the save point" in the
+    // undo history. A marker action is made the save point and undone; a
+    // second marker put in its place makes Scintilla drop the save point, so
+    // no undo or redo comes back to it until the next save. Undoing markers
+    // only scrolls to the caret, which the view is kept from.
+    const TWritableWhileLoading writable(*this);
+    const long firstLine = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long xOffset = SendScintilla(SCI_GETXOFFSET);
+    SendScintilla(SCI_ADDUNDOACTION, 0UL, 0L);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_UNDO);
+    SendScintilla(SCI_ADDUNDOACTION, 0UL, 0L);
+    SendScintilla(SCI_UNDO);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
 }
 
 void TSynMemo::SetSpecialLine(int line, TColor foreground, TColor background)

@@ -103,6 +103,9 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool readOnly);
     bool Modified() const { return isModified(); }
+    // False marks the text as saved. True marks a text that no file holds
+    // (its file went away): it stays modified until it is saved, whatever is
+    // undone or redone; the text and its undo history are unchanged.
     void SetModified(bool modified);
 
     // Draws one line (1-based; -1 for none) in the given colours.

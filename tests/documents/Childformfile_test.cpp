@@ -1,5 +1,7 @@
 #include "documents/Childform.h"
 #include "documents/Filewatcher.h"
+#include "documents/Snapshotstore.h"
+#include "platform/Filenames.h"
 #include "platform/Formconvert.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synhighlighter.h"
@@ -14,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -141,6 +144,16 @@ protected:
     {
         StartFrame();
         ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
+    }
+    void TearDown() override
+    {
+        // The unsaved text a test leaves is given up, as No to the close
+        // question does, so that no snapshot of it outlives the test.
+        if (Frame)
+            for (TChildForm* document : Frame->findChildren<TChildForm*>())
+                document->SynMemo1->SetModified(false);
+        FrameFixture::TearDown();
+        TSnapshotStore::Instance().Flush();
     }
     // The frame's folder and INI file belong to the test user, so that it
     // can go on working under TUnprivileged.
@@ -616,13 +629,15 @@ struct OutsideChangeCase {
     const char* name;
     const char* script; // $1 is the open file's path
     const char* reason;
-    QByteArray after; // the text after Yes; empty: the reload fails
+    QByteArray after; // the text after Yes; empty: the file is gone
 };
 
 void PrintTo(const OutsideChangeCase& test, std::ostream* out)
 {
     *out << test.name;
 }
+
+constexpr auto GoneNotice = "The file no longer exists; Save writes the text back to it";
 
 class OutsideChange : public SaveTest, public ::testing::WithParamInterface<OutsideChangeCase> {};
 
@@ -642,19 +657,22 @@ TEST_P(OutsideChange, GivesOneQuestionAndYesReloads)
 
     ASSERT_EQ(recorder.Count(), 1);
     EXPECT_EQ(recorder.Titles.first(), "File Has Changed");
-    EXPECT_EQ(recorder.Texts.first(), QStringLiteral("The file on disk has changed:\n\n%1\nReason: %2\n\nReload the file?")
-                                          .arg(path, QString::fromLatin1(test.reason)));
+    // Reloading a file that is there discards the typing, and says so.
+    const QString discards =
+        test.after.isEmpty() ? QString() : QStringLiteral("The document has unsaved changes: reloading discards them.\n\n");
+    EXPECT_EQ(recorder.Texts.first(), QStringLiteral("The file on disk has changed:\n\n%1\nReason: %2\n\n%3Reload the file?")
+                                          .arg(path, QString::fromLatin1(test.reason), discards));
     if (test.after.isEmpty()) {
-        EXPECT_FALSE(document->SynMemo1->isEnabled());
-        EXPECT_EQ(document->SynMemo1->GetBytes(), "");
-        EXPECT_TRUE(document->StatusText().startsWith("File not loaded: ")) << "status: \"" << document->StatusText().toStdString() << '"';
-        EXPECT_FALSE(document->IsWatching());
+        EXPECT_TRUE(document->SynMemo1->isEnabled());
+        EXPECT_EQ(document->SynMemo1->GetBytes(), "unsaved old\n");
+        EXPECT_TRUE(document->SynMemo1->Modified());
+        EXPECT_EQ(document->StatusText(), GoneNotice);
     } else {
         EXPECT_EQ(document->SynMemo1->GetBytes(), test.after);
         EXPECT_FALSE(document->SynMemo1->Modified());
         EXPECT_EQ(document->StatusText(), "Ready");
-        EXPECT_TRUE(document->IsWatching());
     }
+    EXPECT_TRUE(document->IsWatching());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -674,6 +692,163 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideChangeCase{"DeletedAndCreated", "rm \"$1\" && printf 'new' > \"$1\"", "File has been updated", "new"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- A file that went away ---------------------------------------------------------
+
+// The text of the kept snapshot of `path`; empty when there is none.
+QByteArray SnapshotOf(const QString& path)
+{
+    TSnapshotStore::Instance().Flush();
+    const QDir folder(TSnapshotStore::Instance().Folder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.snapshot")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        QByteArray snapshotPath;
+        QByteArray text;
+        if (file.open(QIODevice::ReadOnly) && TSnapshotStore::Decode(file.readAll(), snapshotPath, text)
+            && snapshotPath == EncodeFileName(path))
+            return text;
+    }
+    return {};
+}
+
+// The question box once it is on screen; null when none comes.
+QMessageBox* WaitForQuestion()
+{
+    QMessageBox* box = nullptr;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        5000));
+    return box;
+}
+
+int ExistingMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        count += qobject_cast<QMessageBox*>(widget) ? 1 : 0;
+    return count;
+}
+
+// True once the question has gone and its answer has been acted on.
+bool QuestionGone()
+{
+    return QTest::qWaitFor([] { return ExistingMessageBoxes() == 0; }, 5000);
+}
+
+struct GoneFileCase {
+    const char* name;
+    const char* script; // $1 is the open file's path
+    bool typed;         // unsaved typing before the file went
+    Qt::Key answer;     // pressed in the question box
+};
+
+void PrintTo(const GoneFileCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class GoneFile : public SaveTest, public ::testing::WithParamInterface<GoneFileCase> {};
+
+TEST_P(GoneFile, KeepsTheTextAndItsSnapshotAndSaveWritesItBack)
+{
+    const GoneFileCase& test = GetParam();
+    const QByteArray content("old\r\nline \xe9\r\n");
+    const QString path = MakeFile("a.txt", content);
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    const QByteArray text = (test.typed ? QByteArray("unsaved ") : QByteArray()) + content;
+    if (test.typed) {
+        Type(document, "unsaved ");
+        document->WriteSnapshot();
+        ASSERT_EQ(SnapshotOf(path), text);
+    }
+
+    ASSERT_EQ(RunShell(QString::fromLatin1(test.script), path), 0);
+    QMessageBox* box = WaitForQuestion();
+    ASSERT_NE(box, nullptr);
+    // Nothing to read back: nothing is discarded, and Enter keeps the text.
+    EXPECT_FALSE(box->text().contains("discards")) << box->text().toStdString();
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    QTest::keyClick(box, test.answer);
+    ASSERT_TRUE(QuestionGone());
+
+    EXPECT_TRUE(document->SynMemo1->isEnabled());
+    EXPECT_EQ(document->SynMemo1->GetBytes(), text);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), GoneNotice);
+    EXPECT_EQ(document->StatusBackColor, clYellow);
+    EXPECT_TRUE(document->IsWatching());
+    // Undo goes back through the typing, never to a text that looks saved.
+    QTest::keyClick(document->SynMemo1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->SynMemo1->GetBytes(), content);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    QTest::keyClick(document->SynMemo1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(document->SynMemo1->GetBytes(), text);
+
+    // Long after every change, the snapshot still holds the text.
+    QTest::qWait(TChildForm::SnapshotDelayMilliseconds + 500);
+    EXPECT_EQ(SnapshotOf(path), text);
+
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_FALSE(document->SynMemo1->Modified());
+    EXPECT_EQ(SnapshotOf(path), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoneFile,
+    ::testing::Values(GoneFileCase{"DeletedEnter", "rm \"$1\"", true, Qt::Key_Return},
+                      GoneFileCase{"DeletedYes", "rm \"$1\"", true, Qt::Key_Y},
+                      GoneFileCase{"RenamedAwayYes", "mv \"$1\" \"$1.moved\"", true, Qt::Key_Y},
+                      GoneFileCase{"UntouchedDeletedEnter", "rm \"$1\"", false, Qt::Key_Return},
+                      GoneFileCase{"UntouchedRenamedAwayYes", "mv \"$1\" \"$1.moved\"", false, Qt::Key_Y}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveTest, ReloadOfWhatIsNoLongerAFileKeepsTheText)
+{
+    const QString path = MakeFile("a.txt", "old");
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+
+    ASSERT_EQ(RunShell("rm \"$1\" && mkdir \"$1\"", path), 0);
+    QMessageBox* box = WaitForQuestion();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Y);
+    ASSERT_TRUE(QuestionGone());
+
+    EXPECT_EQ(document->SynMemo1->GetBytes(), "old");
+    EXPECT_TRUE(document->SynMemo1->isEnabled());
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), "File not reloaded: Is a directory");
+    EXPECT_EQ(document->StatusBackColor, clRed);
+    EXPECT_EQ(SnapshotOf(path), "old");
+}
+
+TEST_F(SaveTest, FormFileThatNoLongerConvertsKeepsTheTextAndItsNotation)
+{
+    const QByteArray binary = FormTextToResource(FormText);
+    const QString path = MakeFile("form.dfm", binary);
+    TChildForm* document = Open(path);
+    ASSERT_NE(document, nullptr);
+    const QByteArray text = document->SynMemo1->GetBytes();
+
+    ASSERT_EQ(RunShell("printf 'zz not a form' > \"$1\"", path), 0);
+    QMessageBox* box = WaitForQuestion();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QuestionGone());
+
+    EXPECT_EQ(document->SynMemo1->GetBytes(), text);
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_TRUE(document->StatusText().startsWith("File not reloaded: ")) << document->StatusText().toStdString();
+    EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Binary);
+    // Save puts the form back as it came.
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), binary);
+}
+
 TEST_F(SaveTest, FolderRenamedAwayIsTheFileRenamed)
 {
     QDir(Folder.path()).mkdir("sub");
@@ -687,7 +862,8 @@ TEST_F(SaveTest, FolderRenamedAwayIsTheFileRenamed)
     WaitPastQuietTime();
     EXPECT_EQ(recorder.Count(), 1);
     EXPECT_TRUE(recorder.Texts.first().contains("Reason: File has been renamed"));
-    EXPECT_FALSE(document->SynMemo1->isEnabled());
+    EXPECT_EQ(document->SynMemo1->GetBytes(), "old");
+    EXPECT_EQ(document->StatusText(), GoneNotice);
 }
 
 struct OverflowCase {
@@ -915,6 +1091,140 @@ TEST_F(SaveTest, WritesBeforeAWatchBeganAskNothingInASharedFolder)
     EXPECT_EQ(recorder.Count(), 0) << recorder.Texts.join("|").toStdString();
     EXPECT_TRUE(first->IsWatching());
     EXPECT_TRUE(second->IsWatching());
+}
+
+// Changes every file in one go, as a checkout does.
+int RunShellOnAll(const QString& script, const QStringList& paths)
+{
+    return QProcess::execute(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + paths);
+}
+
+// Documents whose files changed at once, their questions answered by keys.
+class ManyChanged : public SaveTest {
+protected:
+    void OpenDocuments(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Paths << MakeFile(QStringLiteral("%1.txt").arg(i), "old");
+            Documents.push_back(Open(Paths.last()));
+            ASSERT_NE(Documents.back(), nullptr);
+        }
+        // However the questions go, never more than one box exists.
+        QObject::connect(&FPoll, &QTimer::timeout, [this] { MostBoxes = std::max(MostBoxes, ExistingMessageBoxes()); });
+        FPoll.start(2);
+    }
+    // The question on screen once it counts `others` other documents; the
+    // path it asks about in `path`.
+    QMessageBox* QuestionCounting(int others, QString& path)
+    {
+        QMessageBox* box = WaitForQuestion();
+        if (!box)
+            return nullptr;
+        const QString count = others == 1 ? QStringLiteral("1 other document changed too")
+                                          : QStringLiteral("%1 other documents changed too").arg(others);
+        if (!QTest::qWaitFor([&] { return box->text().contains(count); }, 5000)) {
+            ADD_FAILURE() << "wanted \"" << count.toStdString() << "\" in: " << box->text().toStdString();
+            return nullptr;
+        }
+        const QStringList lines = box->text().split(u'\n');
+        path = lines.size() > 2 ? lines[2] : QString();
+        return box;
+    }
+    TChildForm* DocumentOf(const QString& path) const
+    {
+        for (TChildForm* document : Documents)
+            if (document->FileName == path)
+                return document;
+        return nullptr;
+    }
+    // Presses `key` in `box` and waits for the box to go.
+    static void Answer(QMessageBox* box, Qt::Key key)
+    {
+        const QPointer<QMessageBox> answered(box);
+        QTest::keyClick(box, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered.isNull(); }, 5000));
+    }
+
+    QStringList Paths;
+    std::vector<TChildForm*> Documents;
+    int MostBoxes = 0;
+
+private:
+    QTimer FPoll;
+};
+
+TEST_F(ManyChanged, OneQuestionAtATimeWithTheCountAndYesToAll)
+{
+    OpenDocuments(6);
+    Type(Documents.back(), "mine ");
+    // The document with unsaved changes changes last, so it waits behind
+    // the others.
+    ASSERT_EQ(RunShellOnAll("for f in \"$@\"; do printf new > \"$f\"; done", Paths.mid(0, 5)), 0);
+    QTest::qWait(TFileWatcher::QuietMilliseconds + 200);
+    ASSERT_EQ(RunShell("printf new > \"$1\"", Paths.last()), 0);
+
+    QString reloaded;
+    QMessageBox* box = QuestionCounting(5, reloaded);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().endsWith("5 other documents changed too; Yes to All discards the unsaved changes of 1 of "
+                                     "them.\n\nReload the file?"))
+        << box->text().toStdString();
+    EXPECT_NE(box->button(QMessageBox::YesToAll), nullptr);
+    EXPECT_NE(box->button(QMessageBox::NoToAll), nullptr);
+    Answer(box, Qt::Key_Y);
+
+    QString kept;
+    box = QuestionCounting(4, kept);
+    ASSERT_NE(box, nullptr);
+    Answer(box, Qt::Key_N);
+
+    QString first;
+    box = QuestionCounting(3, first);
+    ASSERT_NE(box, nullptr);
+    Answer(box, Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(Documents.cbegin(), Documents.cend(),
+                                 [](TChildForm* document) { return document->SynMemo1->GetBytes() == "new"; })
+                   == 5;
+        },
+        5000));
+    WaitPastQuietTime();
+
+    EXPECT_EQ(ExistingMessageBoxes(), 0);
+    EXPECT_EQ(MostBoxes, 1);
+    ASSERT_NE(DocumentOf(kept), nullptr) << kept.toStdString();
+    EXPECT_EQ(DocumentOf(kept)->SynMemo1->GetBytes(), "old");
+    EXPECT_EQ(Documents.back()->SynMemo1->GetBytes(), "new");
+    EXPECT_FALSE(Documents.back()->SynMemo1->Modified());
+    EXPECT_NE(reloaded, kept);
+}
+
+TEST_F(ManyChanged, NoToAllLeavesTheRestAndALoneDocumentIsAskedPlainly)
+{
+    OpenDocuments(3);
+    ASSERT_EQ(RunShellOnAll("for f in \"$@\"; do printf new > \"$f\"; done", Paths), 0);
+    QString path;
+    QMessageBox* box = QuestionCounting(2, path);
+    ASSERT_NE(box, nullptr);
+    Answer(box, Qt::Key_O);
+    WaitPastQuietTime();
+    EXPECT_EQ(ExistingMessageBoxes(), 0);
+    for (TChildForm* document : Documents)
+        EXPECT_EQ(document->SynMemo1->GetBytes(), "old") << document->FileName.toStdString();
+
+    // Afterwards a change of one document asks about it alone.
+    ASSERT_EQ(RunShell("printf again > \"$1\"", Paths[1]), 0);
+    box = WaitForQuestion();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("The file on disk has changed:\n\n%1\nReason: File has been updated\n\n"
+                                          "Reload the file?")
+                               .arg(Paths[1]));
+    EXPECT_EQ(box->button(QMessageBox::YesToAll), nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Yes));
+    Answer(box, Qt::Key_Return);
+    EXPECT_EQ(Documents[1]->SynMemo1->GetBytes(), "again");
+    EXPECT_EQ(MostBoxes, 1);
 }
 
 class WatchLimitTest : public SaveTest {
