@@ -1,6 +1,6 @@
 #include "Changequestions.h"
 
-#include "Filewatcher.h"
+#include "Filechange.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Filechange.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,12 +15,6 @@ class QTimer;
 class TInotifyHub;
 struct inotify_event;
 
-// What happened to a watched file, as the shell's event codes.
-enum TFileChange : int {
-    SHCNE_RENAMEITEM = 0x1,   // moved away from its name
-    SHCNE_DELETE = 0x4,       // removed
-    SHCNE_UPDATEITEM = 0x2000 // written, replaced by a rename onto its name, or created anew
-};
 
 // Watches one file for changes made by other programs and reports each burst
 // of changes once, on the thread that created the watcher (the user-interface

@@ -1,5 +1,5 @@
 #include "documents/Changequestions.h"
-#include "documents/Filewatcher.h"
+#include "documents/Filechange.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
