@@ -65,3 +65,25 @@ void TBookmarksTreeView::contextMenuEvent(QContextMenuEvent* event)
     if (OnContextPopup)
         OnContextPopup(event->globalPos());
 }
+
+QTreeWidgetItem* TBookmarksTreeView::BookmarkNode(const QString& path, TPathIndex::TCheck check) const
+{
+    const qsizetype row = FBookmarkPaths.IndexOf(path, check);
+    return row < 0 ? nullptr : topLevelItem(int(row));
+}
+
+void TBookmarksTreeView::AppendBookmarks(const QList<QTreeWidgetItem*>& nodes, const QStringList& paths)
+{
+    for (const QString& path : paths)
+        FBookmarkPaths.Append(path, FileIdentity(path));
+    addTopLevelItems(nodes);
+}
+
+void TBookmarksTreeView::RemoveBookmark(QTreeWidgetItem* node)
+{
+    const int row = indexOfTopLevelItem(node);
+    if (row < 0)
+        return;
+    FBookmarkPaths.RemoveAt(row);
+    delete node;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/Pathindex.h"
+
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +26,14 @@ public:
     std::function<void(QTreeWidgetItem* node)> OnExpanding;
     std::function<void(QTreeWidgetItem* node)> OnCollapsed;
 
+    // The top-level node of the bookmarked folder `path` (the same folder as
+    // the list tells it, TPathIndex), or null.
+    QTreeWidgetItem* BookmarkNode(const QString& path, TPathIndex::TCheck check = TPathIndex::ckRecheck) const;
+    // Appends top-level nodes for the folders `paths`, in one change of the
+    // tree however many they are.
+    void AppendBookmarks(const QList<QTreeWidgetItem*>& nodes, const QStringList& paths);
+    void RemoveBookmark(QTreeWidgetItem* node);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,4 +47,7 @@ private:
     bool FUndoing = false;
     QPersistentModelIndex FAccepted;
     QTimer FChangeTimer;
+    // The bookmarks' folders by top-level row: only the three functions above
+    // add or take top-level nodes.
+    TPathIndex FBookmarkPaths;
 };

@@ -1,6 +1,7 @@
 #include "Fileslistview.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,6 +41,33 @@ TFilesListView::TFilesListView(QWidget* parent) : QListView(parent)
     // it: scrolling a long list touches only the rows shown.
     setUniformItemSizes(true);
     setLayoutMode(QListView::SinglePass);
+    FNotice = new QLabel(viewport());
+    FNotice->setObjectName(QStringLiteral("FilesListNotice"));
+    FNotice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FNotice->setWordWrap(true);
+    FNotice->setForegroundRole(QPalette::PlaceholderText);
+    FNotice->hide();
+}
+
+void TFilesListView::SetNotice(const QString& text)
+{
+    FNotice->setText(text);
+    // A screen reader hears it on the label and as the list's description.
+    FNotice->setAccessibleName(text.isEmpty() ? QString() : QStringLiteral("Folder not listed: ") + text);
+    setAccessibleDescription(text);
+    FNotice->setVisible(!text.isEmpty());
+    PlaceNotice();
+}
+
+QString TFilesListView::Notice() const
+{
+    return FNotice->text();
+}
+
+void TFilesListView::PlaceNotice()
+{
+    const QRect area = viewport()->rect().adjusted(4, 10, -4, 0);
+    FNotice->setGeometry(area.left(), area.top(), area.width(), FNotice->heightForWidth(area.width()));
 }
 
 int TFilesListView::SelectedRow() const
@@ -61,6 +89,7 @@ void TFilesListView::paintEvent(QPaintEvent* event)
 void TFilesListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    PlaceNotice();
     // Keeps "Loading..." centred.
     if (Tag == 1)
         viewport()->update();

@@ -28,7 +28,10 @@ private:
     int FCount = 0;
 };
 
-// The list view; while Tag is 1 (being refilled) it says "Loading...".
+class QLabel;
+
+// The list view; while Tag is 1 (being refilled) it says "Loading...", and
+// when the folder could not be read it says why where the names would be.
 class TFilesListView : public QListView {
     Q_OBJECT
 public:
@@ -41,10 +44,18 @@ public:
     // A double-click, with the row under the mouse (-1 for empty space).
     std::function<void(int row)> OnDblClick;
     int SelectedRow() const;
+    // Shows `text` (the system's words for why the folder could not be read)
+    // over the empty list, or nothing when it is empty.
+    void SetNotice(const QString& text);
+    QString Notice() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void PlaceNotice();
+    QLabel* FNotice;
 };

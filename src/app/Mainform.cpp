@@ -7,6 +7,7 @@
 #include "Mousehook.h"
 #include "search/Filesearchresults.h"
 #include "Bookmarkstreeview.h"
+#include "Favoritefileslistview.h"
 #include "Fileslistview.h"
 #include "shell/Acedit.h"
 #include "shell/Filelistwatcher.h"
@@ -92,6 +93,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     DialogFilter = LoadSyntaxSettings(*IniFile, Highlighters);
     FBookmarks.Load();
     FFavoriteFiles.Load();
+    ShowLoadedLists();
     FRecentFiles.Load();
     QMetaObject::invokeMethod(this, &TMainForm::UmLoadPrevious, Qt::QueuedConnection);
     if (FAutoHide)

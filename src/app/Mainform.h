@@ -18,6 +18,7 @@ class QFileDialog;
 class QIcon;
 class TACEdit;
 class TBookmarksTreeView;
+class TFavoriteFilesListView;
 class TFileNamesModel;
 class TFilesListView;
 class TFileListWatcher;
@@ -58,7 +59,7 @@ public:
     QWidget* FavoriteFilesTabSheet = nullptr;
     TFolderTree* FoldersTreeView = nullptr;
     TBookmarksTreeView* BookmarksTreeView = nullptr;
-    QTreeWidget* FavoriteFilesListView = nullptr;
+    TFavoriteFilesListView* FavoriteFilesListView = nullptr;
     TSplitter* HorzSplitter = nullptr;
     TACEdit* FileNameEdit = nullptr;
     TFilesListView* FilesListView = nullptr;
@@ -225,6 +226,9 @@ public:
     void FavoriteFilesListViewDblClick(QTreeWidgetItem* item);
     void SetBookmarkNodeIcons(QTreeWidgetItem* Node);
     void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);
+    // Shows the entries the lists reported while loading, each page in one
+    // change of its view (ten thousand rows one by one would take minutes).
+    void ShowLoadedLists();
 
     int FindOpenDocument(const QString& FileName) const;
     bool AskNameNotOpen(QFileDialog& dialog, QString& chosen);
@@ -273,6 +277,10 @@ private:
     TMainFormDropTarget* FDropTarget = nullptr;
     TFileNamesModel* FFileNamesModel = nullptr;
     std::unique_ptr<TFileListWatcher> FFolderWatcher;
+    // Reported while the lists load, not shown yet (ShowLoadedLists):
+    // bookmarks as path and friendly name, favourites as paths.
+    QList<QPair<QString, QString>> FLoadedBookmarks;
+    QStringList FLoadedFavorites;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
     // The Open dialog's last type and folder, kept for the run.

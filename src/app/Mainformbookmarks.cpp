@@ -1,6 +1,7 @@
 // The Bookmarks and Favorite Files pages of the panel and the commands that
 // change the two lists. The views show only what the lists report.
 #include "Bookmarkstreeview.h"
+#include "Favoritefileslistview.h"
 #include "Fileslistview.h"
 #include "Mainform.h"
 
@@ -17,39 +18,6 @@
 
 namespace {
 
-// Where a top-level bookmark node keeps the identity of its folder, so that
-// finding a bookmark's node costs no file-system call per node.
-constexpr int IdentityRole = Qt::UserRole + 1;
-
-QString NodePathText(const QTreeWidgetItem* node)
-{
-    const QVariant data = node->data(0, Qt::UserRole);
-    return data.isValid() ? data.toString() : node->text(0);
-}
-
-QTreeWidgetItem* FindBookmarkNode(const QTreeWidget* tree, const QString& path)
-{
-    const std::optional<TFileIdentity> identity = FileIdentity(path);
-    if (!identity)
-        return nullptr;
-    const QVariant wanted = QVariant::fromValue(QPair<quint64, quint64>(identity->Device, identity->Inode));
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = tree->topLevelItem(i);
-        const QVariant stored = node->data(0, IdentityRole);
-        if (stored.isValid() ? stored == wanted : SamePath(NodePathText(node), path))
-            return node;
-    }
-    return nullptr;
-}
-
-QTreeWidgetItem* FindFavoriteRow(const QTreeWidget* list, const QString& path)
-{
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0).compare(path, Qt::CaseInsensitive) == 0)
-            return list->topLevelItem(i);
-    return nullptr;
-}
-
 void Inform(QWidget* parent, const QString& caption, const QString& text, const QString& path)
 {
     QMessageBox box(QMessageBox::Information, caption, text + QStringLiteral("\n\n") + path, QMessageBox::Ok, parent);
@@ -62,53 +30,106 @@ void SetHasChildren(QTreeWidgetItem* node, bool hasChildren)
                                               : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+QTreeWidgetItem* NewBookmarkNode(const QString& path, const QString& friendlyName)
+{
+    auto* node = new QTreeWidgetItem(QStringList{friendlyName.isEmpty() ? path : friendlyName});
+    if (!friendlyName.isEmpty())
+        node->setData(0, Qt::UserRole, path);
+    return node;
+}
+
 } // namespace
 
 void TMainForm::BookmarkAdded(const QString& path, const QString& friendlyName)
 {
-    if (FindBookmarkNode(BookmarksTreeView, path))
+    if (FBookmarks.Loading) {
+        FLoadedBookmarks.append({path, friendlyName});
+        if (FLoadedBookmarks.size() == 1)
+            QMetaObject::invokeMethod(this, &TMainForm::ShowLoadedLists, Qt::QueuedConnection);
         return;
-    auto* node = new QTreeWidgetItem(BookmarksTreeView, {friendlyName.isEmpty() ? path : friendlyName});
-    if (!friendlyName.isEmpty())
-        node->setData(0, Qt::UserRole, path);
-    if (const std::optional<TFileIdentity> identity = FileIdentity(path))
-        node->setData(0, IdentityRole, QVariant::fromValue(QPair<quint64, quint64>(identity->Device, identity->Inode)));
+    }
+    ShowLoadedLists();
+    if (BookmarksTreeView->BookmarkNode(path))
+        return;
+    QTreeWidgetItem* node = NewBookmarkNode(path, friendlyName);
+    BookmarksTreeView->AppendBookmarks({node}, {path});
     SetHasChildren(node, HasSubfolders(path));
     SetBookmarkNodeIcons(node);
-    if (!FBookmarks.Loading)
-        Inform(this, QStringLiteral("Bookmark Added"), QStringLiteral("Bookmark has been added:"), path);
+    Inform(this, QStringLiteral("Bookmark Added"), QStringLiteral("Bookmark has been added:"), path);
 }
 
 void TMainForm::BookmarkRemoved(const QString& path)
 {
-    QTreeWidgetItem* node = FindBookmarkNode(BookmarksTreeView, path);
+    ShowLoadedLists();
+    QTreeWidgetItem* node = BookmarksTreeView->BookmarkNode(path);
     if (!node)
         return;
-    delete node;
+    BookmarksTreeView->RemoveBookmark(node);
     Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
 }
 
 void TMainForm::FavoriteFileAdded(const QString& path)
 {
-    if (FindFavoriteRow(FavoriteFilesListView, path))
+    if (FFavoriteFiles.Loading) {
+        FLoadedFavorites << path;
+        if (FLoadedFavorites.size() == 1)
+            QMetaObject::invokeMethod(this, &TMainForm::ShowLoadedLists, Qt::QueuedConnection);
         return;
-    auto* row = new QTreeWidgetItem(FavoriteFilesListView, {path});
-    row->setIcon(0, FileItemIcon(path));
-    if (!FFavoriteFiles.Loading)
-        Inform(this, QStringLiteral("Favorite File Added"), QStringLiteral("Favorite File has been added:"), path);
+    }
+    ShowLoadedLists();
+    if (FavoriteFilesListView->FindRow(path))
+        return;
+    FavoriteFilesListView->AddRows({path});
+    Inform(this, QStringLiteral("Favorite File Added"), QStringLiteral("Favorite File has been added:"), path);
 }
 
 void TMainForm::FavoriteFileRemoved(const QString& path)
 {
-    QTreeWidgetItem* row = FindFavoriteRow(FavoriteFilesListView, path);
+    ShowLoadedLists();
+    QTreeWidgetItem* row = FavoriteFilesListView->FindRow(path);
     if (!row)
         return;
-    delete row;
+    FavoriteFilesListView->RemoveRow(row);
     Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
+}
+
+void TMainForm::ShowLoadedLists()
+{
+    if (!FLoadedBookmarks.isEmpty()) {
+        QList<QTreeWidgetItem*> nodes;
+        QStringList paths;
+        for (const auto& [path, friendlyName] : std::exchange(FLoadedBookmarks, {})) {
+            if (BookmarksTreeView->BookmarkNode(path, TPathIndex::ckTrustTaken))
+                continue;
+            QTreeWidgetItem* node = NewBookmarkNode(path, friendlyName);
+            SetHasChildren(node, HasSubfolders(path));
+            nodes << node;
+            paths << path;
+        }
+        BookmarksTreeView->AppendBookmarks(nodes, paths);
+        for (QTreeWidgetItem* node : nodes)
+            SetBookmarkNodeIcons(node);
+    }
+    if (!FLoadedFavorites.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : std::exchange(FLoadedFavorites, {}))
+            if (!FavoriteFilesListView->FindRow(path, TPathIndex::ckTrustTaken))
+                paths << path;
+        FavoriteFilesListView->AddRows(paths);
+    }
 }
 
 void TMainForm::AddToBookmarks1Click()
 {
+    const QString folder = FoldersTreeView->Directory();
+    // Said before a friendly name is asked for, not silently dropped after.
+    if (const QString reason = TLectornBookmarks::WhyNotStorable(folder); !reason.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Cannot Bookmark Folder"),
+                        QStringLiteral("This folder cannot be bookmarked:\n\n") + folder + QStringLiteral("\n\n") + reason,
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     QString friendlyName;
     QMessageBox question(QMessageBox::Question, QStringLiteral("Friendly Name?"),
                          QStringLiteral("Would you like to specify a friendly name?"),
@@ -122,7 +143,7 @@ void TMainForm::AddToBookmarks1Click()
             return;
         friendlyName = input.textValue();
     }
-    FBookmarks.Add(FoldersTreeView->Directory(), friendlyName);
+    FBookmarks.Add(folder, friendlyName);
 }
 
 void TMainForm::AddToFavoriteFiles1Click()
@@ -202,12 +223,19 @@ void TMainForm::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
     QString path;
     if (!GetTreeNodePath(Node, path))
         return;
-    // The open-folder icon shows while the node is selected.
-    QIcon icon;
-    const TSystemIconList& icons = TSystemIconList::Small();
-    icon.addPixmap(icons.Icon(FolderIconIndex(path, false)).pixmap(icons.Width()), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(icons.Icon(FolderIconIndex(path, true)).pixmap(icons.Width()), QIcon::Selected, QIcon::Off);
-    Node->setIcon(0, icon);
+    // The open-folder icon shows while the node is selected. One icon for
+    // each pair, however many folders show it.
+    static QHash<QPair<int, int>, QIcon> pairs;
+    const QPair<int, int> pair(FolderIconIndex(path, false), FolderIconIndex(path, true));
+    auto known = pairs.find(pair);
+    if (known == pairs.end()) {
+        QIcon icon;
+        const TSystemIconList& icons = TSystemIconList::Small();
+        icon.addPixmap(icons.Icon(pair.first).pixmap(icons.Width()), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(icons.Icon(pair.second).pixmap(icons.Width()), QIcon::Selected, QIcon::Off);
+        known = pairs.insert(pair, icon);
+    }
+    Node->setIcon(0, *known);
 }
 
 void TMainForm::BookmarksTreeViewContextPopup(const QPoint& at)

@@ -1,11 +1,13 @@
 // The Folders/Files panel: its controls, the file list of the chosen folder,
 // the file-name edit and the panel's context menu.
 #include "Bookmarkstreeview.h"
+#include "Favoritefileslistview.h"
 #include "Fileslistview.h"
 #include "Mainform.h"
 
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Inifile.h"
 #include "platform/namespace/Systemicons.h"
 #include "shell/Acedit.h"
@@ -38,14 +40,11 @@ void TMainForm::CreatePanelControls(QWidget* panel)
     BookmarksTreeView->setIndentation(35);
     BookmarksTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BookmarksTreeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FavoriteFilesListView =
-        Named(new QTreeWidget(FavoriteFilesTabSheet), "FavoriteFilesListView", QStringLiteral("Favorite Files"));
-    FavoriteFilesListView->setHeaderHidden(true);
-    FavoriteFilesListView->setRootIsDecorated(false);
+    FavoriteFilesListView = Named(new TFavoriteFilesListView(FavoriteFilesTabSheet), "FavoriteFilesListView",
+                                  QStringLiteral("Favorite Files"));
     FavoriteFilesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FavoriteFilesListView->setSortingEnabled(true);
-    FavoriteFilesListView->sortByColumn(0, Qt::AscendingOrder);
     FavoriteFilesListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    FavoriteFilesListView->OnGetIcon = [](const QString& path) { return FileItemIcon(path); };
     FoldersTreeView->setAccessibleName(QStringLiteral("Folders"));
     FoldersTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     FileNameEdit = Named(new TACEdit(panel), "FileNameEdit", QStringLiteral("File name"));
@@ -116,6 +115,7 @@ void TMainForm::FillFileList(const QString& Folder)
         }
     } finally{*this};
     FFileNames.clear();
+    FilesListView->SetNotice(QString());
     if (Folder.isEmpty()) {
         FCurrentFolder.clear();
         return;
@@ -124,7 +124,10 @@ void TMainForm::FillFileList(const QString& Folder)
     QStringList extensions;
     int mode = ffmAll;
     ReadFileFilterSettings(*IniFile, &extensions, mode);
-    ListFiles(Folder, mode, &extensions, FFileNames);
+    int error = 0;
+    ListFiles(Folder, mode, &extensions, FFileNames, &error);
+    // An unreadable folder would look empty.
+    FilesListView->SetNotice(error ? SystemErrorMessage(error) : QString());
     // Other programs' changes to the folder show without a new choice.
     FFolderWatcher = TFileListWatcher::Create(FCurrentFolder);
     if (FFolderWatcher)
@@ -139,7 +142,9 @@ void TMainForm::RefreshFileList()
     int mode = ffmAll;
     ReadFileFilterSettings(*IniFile, &extensions, mode);
     QStringList names;
-    ListFiles(FCurrentFolder, mode, &extensions, names);
+    int error = 0;
+    ListFiles(FCurrentFolder, mode, &extensions, names, &error);
+    FilesListView->SetNotice(error ? SystemErrorMessage(error) : QString());
     if (names == FFileNames)
         return;
     const int selectedRow = FilesListView->SelectedRow();

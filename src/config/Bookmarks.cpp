@@ -10,25 +10,29 @@ QString BookmarkPath(const QString& entry)
 
 int TLectornBookmarks::IndexOf(const QString& path) const
 {
-    const std::optional<TFileIdentity> identity = FileIdentity(path);
-    if (!identity)
-        return -1;
-    for (size_t i = 0; i < FIdentities.size(); ++i)
-        if (FIdentities[i] == identity)
-            return int(i);
-    return -1;
+    return int(FIndex.IndexOf(path, Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck));
+}
+
+QString TLectornBookmarks::WhyNotStorable(const QString& path)
+{
+    if (path.contains(u'|'))
+        return QStringLiteral("Its path holds \"|\", which in the bookmarks list ends a folder's path and "
+                              "starts its friendly name.");
+    if (!StorableInList(path))
+        return QStringLiteral("Its path holds a line break, which the settings file cannot keep in a value.");
+    return {};
 }
 
 bool TLectornBookmarks::AddItem(const QString& path, const QString& friendlyName)
 {
     // A path the entry cannot hold as it is would come back as another folder.
-    if (!StorableInList(path) || path.contains(u'|'))
+    if (!WhyNotStorable(path).isEmpty())
         return false;
     const std::optional<TFileIdentity> identity = FileIdentity(path);
     if (!identity || !identity->IsDirectory || IndexOf(path) != -1)
         return false;
     Items << (friendlyName.isEmpty() ? path : path + u'|' + friendlyName);
-    FIdentities.push_back(identity);
+    FIndex.Append(path, identity);
     if (OnAdded)
         OnAdded(path, friendlyName);
     return true;
@@ -48,7 +52,7 @@ void TLectornBookmarks::Remove(const QString& path)
     if (index == -1)
         return;
     Items.removeAt(index);
-    FIdentities.erase(FIdentities.begin() + index);
+    FIndex.RemoveAt(index);
     Save();
     if (OnRemoved)
         OnRemoved(path);
@@ -57,7 +61,7 @@ void TLectornBookmarks::Remove(const QString& path)
 void TLectornBookmarks::LoadStrings(const QStringList& values)
 {
     Items.clear();
-    FIdentities.clear();
+    FIndex.Clear();
     for (const QString& value : values) {
         const qsizetype bar = value.indexOf(u'|');
         AddItem(bar < 0 ? value : value.left(bar), bar < 0 ? QString() : value.mid(bar + 1));

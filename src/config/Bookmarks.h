@@ -1,16 +1,15 @@
 #pragma once
 
 #include "Configbase.h"
-#include "Utilfunctions.h"
+#include "Pathindex.h"
 
 #include <functional>
-#include <optional>
-#include <vector>
 
 // Bookmarked folders (BOOKMARKS section). An entry is the folder's path, or
 // the path, "|" and a friendly name; the path is the text before the first
-// "|". Only existing folders not yet bookmarked (by SamePath) are accepted;
-// the frame is told of each entry accepted or removed.
+// "|". Only existing folders not yet bookmarked are accepted (an entry is
+// its normalised path, and another path to the same folder is the same
+// bookmark: TPathIndex); the frame is told of each entry accepted or removed.
 class TLectornBookmarks : public TConfigBase {
 public:
     TLectornBookmarks();
@@ -25,14 +24,15 @@ public:
     void Remove(const QString& path);
     // The first entry naming the same folder as `path`, or -1.
     int IndexOf(const QString& path) const;
+    // Why `path` cannot be kept as a bookmark (the user is told), or empty.
+    static QString WhyNotStorable(const QString& path);
 
     void LoadStrings(const QStringList& values) override;
     void Save() override;
 
 private:
-    // The identity of each entry's folder when it was accepted, in the order
-    // of Items, so a lookup costs one stat however long the list is.
-    std::vector<std::optional<TFileIdentity>> FIdentities;
+    // The entries' paths, in the order of Items.
+    TPathIndex FIndex;
 };
 
 // The path part of a bookmark entry.

@@ -1,13 +1,10 @@
 #include "Favoritefiles.h"
 
-#include "platform/Stringlists.h"
-
 TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(QStringLiteral("FAVORITEFILES")) {}
 
 bool TLectornFavoriteFiles::Contains(const QString& path) const
 {
-    const std::optional<TFileIdentity> identity = FileIdentity(path);
-    return identity && FIdentities.contains(*identity);
+    return FIndex.IndexOf(path, Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck) >= 0;
 }
 
 bool TLectornFavoriteFiles::AddItem(const QString& path)
@@ -15,10 +12,10 @@ bool TLectornFavoriteFiles::AddItem(const QString& path)
     if (!StorableInList(path))
         return false;
     const std::optional<TFileIdentity> identity = FileIdentity(path);
-    if (!identity || !identity->IsFile || FIdentities.contains(*identity))
+    if (!identity || !identity->IsFile || Contains(path))
         return false;
     Items << path;
-    FIdentities << *identity;
+    FIndex.Append(path, identity);
     if (OnAdded)
         OnAdded(path);
     return true;
@@ -34,11 +31,11 @@ void TLectornFavoriteFiles::Remove(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const qsizetype index = IndexOfText(Items, path);
+    const qsizetype index = FIndex.IndexOfText(path);
     if (index < 0)
         return;
     Items.removeAt(index);
-    FIdentities.removeAt(index);
+    FIndex.RemoveAt(index);
     Save();
     if (OnRemoved)
         OnRemoved(path);
@@ -47,7 +44,7 @@ void TLectornFavoriteFiles::Remove(const QString& path)
 void TLectornFavoriteFiles::LoadStrings(const QStringList& values)
 {
     Items.clear();
-    FIdentities.clear();
+    FIndex.Clear();
     for (const QString& value : values)
         AddItem(value);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Configbase.h"
-#include "Utilfunctions.h"
+#include "Pathindex.h"
 
 #include <functional>
 
 // Favourite files (FAVORITEFILES section), full paths. Only existing files
-// not yet listed (by SamePath) are accepted; the frame is told of each entry
-// accepted or removed.
+// not yet listed are accepted (an entry is its normalised path, and another
+// path to the same file is the same favourite: TPathIndex); the frame is
+// told of each entry accepted or removed.
 class TLectornFavoriteFiles : public TConfigBase {
 public:
     TLectornFavoriteFiles();
@@ -19,7 +20,8 @@ public:
     // Checks and appends without saving; true when accepted.
     bool AddItem(const QString& path);
     void Add(const QString& path);
-    // Removes the entry with the same text ignoring case.
+    // Removes the entry with the same normalised text: the view passes the
+    // entry as it shows it. Letter case counts, as it does for file names.
     void Remove(const QString& path);
     bool Contains(const QString& path) const;
 
@@ -27,7 +29,6 @@ public:
     void Save() override;
 
 private:
-    // The files' identities when they were accepted: a lookup costs one stat
-    // however long the list is.
-    QList<TFileIdentity> FIdentities;
+    // The entries' paths, in the order of Items.
+    TPathIndex FIndex;
 };

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -56,6 +57,27 @@ bool SamePath(const QString& a, const QString& b)
     return first && first == FileIdentity(b);
 }
 
+QString NormalizedPath(const QString& path)
+{
+    QString normalized;
+    normalized.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c == u'/' && normalized.endsWith(u'/'))
+            continue;
+        // A "." step: "/./" or a final "/.".
+        if (c == u'.' && (i == 0 || path[i - 1] == u'/') && (i + 1 == path.size() || path[i + 1] == u'/')
+            && (i > 0 || path.size() > 1)) {
+            ++i;
+            continue;
+        }
+        normalized += c;
+    }
+    if (normalized.size() > 1 && normalized.endsWith(u'/'))
+        normalized.chop(1);
+    return normalized;
+}
+
 QString IncludeTrailingPathDelimiter(const QString& path)
 {
     return path.endsWith(u'/') ? path : path + u'/';
@@ -68,14 +90,20 @@ QString ExtractFileExt(const QString& fileName)
     return dot > slash ? fileName.mid(dot) : QString();
 }
 
-void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback)
+void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback,
+                 int* openError)
 {
+    if (openError)
+        *openError = 0;
     if (!callback)
         return;
     const QByteArray folderBytes = EncodeFileName(IncludeTrailingPathDelimiter(folder));
     DirectoryStream stream(folderBytes);
-    if (!stream.get())
+    if (!stream.get()) {
+        if (openError)
+            *openError = errno;
         return;
+    }
     while (const dirent* entry = ::readdir(stream.get())) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == ".." || !MaskMatches(mask, name))
@@ -138,8 +166,11 @@ bool IsFilteredOut(int filterMode, const QStringList* extensions, const QString&
     return false;
 }
 
-void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames)
+void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames,
+              int* openError)
 {
+    if (openError)
+        *openError = 0;
     if (folder.isEmpty())
         return;
     QStringList names;
@@ -153,7 +184,8 @@ void ListFiles(const QString& folder, int filterMode, const QStringList* extensi
                         || !IsFilteredOut(filterMode, extensions, ExtractFileExt(entry.Name).mid(1).toUpper()))
                         names << entry.Name;
                     return true;
-                });
+                },
+                openError);
     SortIgnoringCase(names);
     fileNames = names;
 }

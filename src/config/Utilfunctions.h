@@ -46,11 +46,18 @@ std::optional<TFileIdentity> FileIdentity(const QString& path);
 // anything, not even itself.
 bool SamePath(const QString& a, const QString& b);
 
+// `path` without repeated "/", "." steps and a trailing "/": the text by
+// which the bookmarks and favourites tell their entries apart. ".." is kept,
+// since going up after a symbolic link is not going back.
+QString NormalizedPath(const QString& path);
+
 // Calls `callback` for each entry of `folder` matching `mask` ("*.*" and "*"
 // match every name), in the order the folder yields them, skipping "." and
 // "..". An entry that is hidden or a directory is found only when
-// `attributes` holds that bit. A folder that cannot be read yields nothing.
-void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback);
+// `attributes` holds that bit. A folder that cannot be read yields nothing;
+// its errno is then put in `openError` when given (0 otherwise).
+void ForEachFile(const QString& folder, const QString& mask, int attributes, const TFileFoundProc& callback,
+                 int* openError = nullptr);
 
 // The names of the visible subfolders of `folder`, in enumeration order;
 // an empty `folder` leaves `strings` unchanged.
@@ -66,8 +73,10 @@ bool IsFilteredOut(int filterMode, const QStringList* extensions, const QString&
 
 // Replaces `fileNames` by the names (without folder) of the files of
 // `folder`, hidden ones included, filtered by extension and sorted ignoring
-// case; an empty `folder` leaves `fileNames` unchanged.
-void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames);
+// case; an empty `folder` leaves `fileNames` unchanged. When the folder
+// cannot be read, `openError` (when given) gets why as an errno, else 0.
+void ListFiles(const QString& folder, int filterMode, const QStringList* extensions, QStringList& fileNames,
+               int* openError = nullptr);
 
 // SETTINGS Extensions (upper case, split as comma text) into `extensions`
 // when it is not null, and SETTINGS Filter (outside 1..3 taken as 1).

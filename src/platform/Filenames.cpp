@@ -96,3 +96,9 @@ bool IsDirectory(const QString& path)
     struct stat info {};
     return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool PathExists(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &info) == 0;
+}

@@ -20,3 +20,5 @@ QByteArray EncodeFileName(QStringView name);
 bool IsRegularFile(const QString& path);
 // True when `path` names a folder (symbolic links followed).
 bool IsDirectory(const QString& path);
+// True when something is at `path` (a symbolic link followed).
+bool PathExists(const QString& path);

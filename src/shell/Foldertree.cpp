@@ -2,6 +2,7 @@
 
 #include "Folderwatcher.h"
 #include "Systemimagelist.h"
+#include "platform/Filenames.h"
 #include "platform/namespace/Mounttable.h"
 #include "platform/namespace/Shellfolder.h"
 #include "platform/namespace/Shellnames.h"
@@ -9,7 +10,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -105,7 +105,7 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
             Resynchronise();
             break;
         case TFolderChange::Created:
-            if (change.IsDirectory || QFileInfo(change.Path1).isDir())
+            if (change.IsDirectory || IsDirectory(change.Path1))
                 HandleChangeNotification(0x8, change.Path1, {});
             break;
         case TFolderChange::Removed:
@@ -113,7 +113,7 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
                 HandleChangeNotification(0x10, change.Path1, {});
             break;
         case TFolderChange::Renamed:
-            if (change.IsDirectory || QFileInfo(change.Path2).isDir())
+            if (change.IsDirectory || IsDirectory(change.Path2))
                 HandleChangeNotification(0x20000, change.Path1, change.Path2);
             break;
         }
@@ -606,7 +606,7 @@ void TFolderTree::SetDirectory(const QString& path)
     }
     TFolderTreeNode* selected = Selected();
     if (selected && selected->Data.FolderType == ftFolder && !FVolumes.contains(selected->Data.Path) &&
-        !QFileInfo::exists(selected->Data.Path))
+        !PathExists(selected->Data.Path))
         CheckPath();
 }
 

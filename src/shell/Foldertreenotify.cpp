@@ -5,12 +5,12 @@
 #include "Foldertree.h"
 
 #include "Folderwatcher.h"
+#include "platform/Filenames.h"
 #include "platform/namespace/Mounttable.h"
 #include "platform/namespace/Shellfolder.h"
 #include "platform/namespace/Shellnames.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -123,7 +123,7 @@ void TFolderTree::AddNotifiedFolder(const QString& path)
     TFolderTreeNode* node = FindPath(path, false);
     if (node == nullptr || !IsParentNodeOf(node, path))
         return;
-    TOwnedItemIDList item(MakeItemIDList(sikFolder, QFile::encodeName(LastNameOf(path))));
+    TOwnedItemIDList item(MakeItemIDList(sikFolder, EncodeFileName(LastNameOf(path))));
     bool isVirtual = false;
     // Its subfolders are listed right away, which settles its expand button.
     TFolderTreeNode* created = item ? MakeFolderNode(item.get(), node, true, false, &isVirtual) : nullptr;
@@ -200,7 +200,7 @@ void TFolderTree::CheckPath()
         SetHasChildren(selected, true);
         return;
     }
-    if (!QFileInfo::exists(path))
+    if (!PathExists(path))
         DriveChanged(VolumeOfPath(path, FVolumes), true);
 }
 
@@ -286,7 +286,7 @@ void TFolderTree::ReconcileNode(TFolderTreeNode* node)
         auto* child = NodeOf(node->child(i));
         if (child->Data.FolderType != ftFolder)
             continue;
-        const QByteArray name = QFile::encodeName(LastNameOf(child->Data.Path));
+        const QByteArray name = EncodeFileName(LastNameOf(child->Data.Path));
         if (onDisk.contains(name)) {
             inTree.insert(name);
             continue;

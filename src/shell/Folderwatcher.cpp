@@ -1,5 +1,6 @@
 #include "Folderwatcher.h"
 
+#include "platform/Filenames.h"
 #include "platform/namespace/Mounttable.h"
 
 #include <QElapsedTimer>
@@ -55,7 +56,7 @@ bool TFolderWatcher::Start()
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
     // The kernel marks the mount table with an exceptional condition when it
     // changes.
-    FMountTable = ::open(QFile::encodeName(MountTableFile()).constData(), O_RDONLY | O_CLOEXEC);
+    FMountTable = ::open(EncodeFileName(MountTableFile()).constData(), O_RDONLY | O_CLOEXEC);
     if (FMountTable >= 0) {
         FMountNotifier = new QSocketNotifier(FMountTable, QSocketNotifier::Exception, this);
         connect(FMountNotifier, &QSocketNotifier::activated, this, [this] {
@@ -91,7 +92,7 @@ bool TFolderWatcher::Watch(const QString& folder)
         return false;
     if (FWatchByPath.contains(folder))
         return true;
-    const int watch = ::inotify_add_watch(FInotify, QFile::encodeName(folder).constData(), FolderEvents);
+    const int watch = ::inotify_add_watch(FInotify, EncodeFileName(folder).constData(), FolderEvents);
     if (watch < 0) {
         if (errno == ENOSPC)
             ++FRefused;
@@ -226,7 +227,7 @@ void TFolderWatcher::ParseEvents(const char* buffer, qsizetype length)
         const QStringList folders = FPathsByWatch.value(event->wd);
         if (folders.isEmpty() || event->len == 0)
             continue;
-        const QString name = QFile::decodeName(event->name);
+        const QString name = DecodeFileName(event->name);
         const bool isDirectory = event->mask & IN_ISDIR;
         if (event->mask & IN_MOVED_TO && FPendingMove.Valid && FPendingMove.Cookie == event->cookie) {
             FPendingMove.Valid = false;

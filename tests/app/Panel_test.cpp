@@ -1,7 +1,9 @@
 #include "app/Bookmarkstreeview.h"
+#include "app/Favoritefileslistview.h"
 #include "app/Fileslistview.h"
 #include "app/Mainform.h"
 #include "documents/Childform.h"
+#include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "platform/namespace/Systemicons.h"
 #include "shell/Acedit.h"
@@ -23,8 +25,11 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTest>
+#include <QLabel>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +53,49 @@ protected:
     }
     QTreeWidgetItem* Bookmark(int i) const { return Frame->BookmarksTreeView->topLevelItem(i); }
     void Page(QWidget* page) { Frame->PageControl1->setCurrentWidget(page); }
+    static QStringList Rows(const QTreeWidget* view)
+    {
+        QStringList rows;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            rows << view->topLevelItem(i)->text(0);
+        return rows;
+    }
+    QStringList IniSection(const QString& name) const
+    {
+        QStringList values;
+        TIniFile(IniPath).ReadSectionValues(name, values);
+        return values;
+    }
+    // Gives `view` the keyboard, in the frame made active again after a box.
+    static void Focus(QWidget* view)
+    {
+        // A menu closed without a box after it leaves no window active here.
+        QApplication::setActiveWindow(view->window());
+        view->setFocus();
+    }
+    // Puts the keyboard on row `row` of `view` as the user does.
+    static void GoToRow(QAbstractItemView* view, int row)
+    {
+        Focus(view);
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        // Selected too when the row was current already.
+        QTest::keyClick(view, Qt::Key_Space);
+    }
+    // Opens the panel menu of the focused `view` with Shift+F10 and chooses
+    // the item `name` with the arrow keys and Enter.
+    void ChooseFromMenu(QAbstractItemView* view, const QString& name)
+    {
+        Focus(view);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = Frame->PopupMenu1;
+        ASSERT_TRUE(menu->isVisible()) << name.toStdString();
+        for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->objectName() == name); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_TRUE(menu->activeAction() && menu->activeAction()->objectName() == name) << name.toStdString();
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
 };
 
 // Answers several modal dialogs one after the other, each one once.
@@ -195,7 +243,7 @@ TEST_F(PanelTest, RowsAskForIconsOnlyWhenPaintedAndShareOneIconPerType)
     EXPECT_FALSE(model->index(1).data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
-TEST_F(PanelTest, AFolderTheUserMayNotReadListsAsEmptyWithoutAMessage)
+TEST_F(PanelTest, AFolderTheUserMayNotReadSaysWhyInTheListWithoutAMessageBox)
 {
     MakeFiles({"private.cpp", "secret.txt"});
     QDir().mkpath(Folder.filePath("open"));
@@ -205,16 +253,27 @@ TEST_F(PanelTest, AFolderTheUserMayNotReadListsAsEmptyWithoutAMessage)
     ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
     ::chmod(QFile::encodeName(List).constData(), 0311);
     StartFrame();
+    const auto notice = [&] { return Frame->FilesListView->findChild<QLabel*>("FilesListNotice"); };
+    ASSERT_TRUE(notice());
     EXPECT_TRUE(AsOrdinaryUser([&] {
         Frame->FillFileList(List);
         const bool empty = Frame->FFileNames.isEmpty() && Shown().isEmpty() && Frame->FilesListView->Tag == 0
                            && !QApplication::activeModalWidget() && Frame->FCurrentFolder == List;
+        const bool said = notice()->isVisible() && notice()->text() == "Permission denied"
+                          && notice()->accessibleName().contains("Permission denied")
+                          && Frame->FilesListView->accessibleDescription() == "Permission denied";
         Frame->FillFileList(QFileInfo(readable).path());
-        return empty && Shown() == QStringList{"seen.txt"};
+        return empty && said && Shown() == QStringList{"seen.txt"} && !notice()->isVisible()
+               && Frame->FilesListView->accessibleDescription().isEmpty();
     }));
     ::chmod(QFile::encodeName(List).constData(), 0755);
     Frame->FillFileList(List);
     EXPECT_EQ(Shown(), (QStringList{"private.cpp", "secret.txt"}));
+    EXPECT_FALSE(notice()->isVisible());
+    // A listed folder deleted by another program says so too.
+    QDir(List).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(notice()->text(), QString("No such file or directory"), 5000);
+    EXPECT_TRUE(notice()->isVisible());
 }
 
 TEST_F(PanelTest, TheFileNameEditCompletesFromTheList)
@@ -474,6 +533,161 @@ TEST_F(PanelTest, FavoritesAreAddedOnceRemovedAndOpened)
     EXPECT_EQ(favorites->topLevelItemCount(), 0);
     EXPECT_TRUE(Frame->FFavoriteFiles.Items.isEmpty());
     EXPECT_TRUE(TIniFile(IniPath).ReadString("FAVORITEFILES", "1", "none") == "none");
+}
+
+// Every editor's Save (ours too) writes a new file and renames it over the
+// old one: the favourite is still the one row, found and removed by its path.
+TEST_F(PanelTest, AFavouriteReplacedByARenameStaysOneRowThatRemoveTakesAway)
+{
+    MakeFiles({"c.txt", "B.txt", "a.txt"});
+    StartFrame();
+    TMainForm& f = *Frame;
+    f.FoldersTreeView->SetDirectory(List);
+    Settle();
+    ASSERT_EQ(Shown(), (QStringList{"a.txt", "B.txt", "c.txt"}));
+    for (int row : {2, 1, 0}) {
+        ModalAnswerer ok("OK");
+        GoToRow(f.FilesListView, row);
+        ChooseFromMenu(f.FilesListView, "AddToFavoriteFiles1");
+        Settle();
+        EXPECT_EQ(ok.Title(), "Favorite File Added");
+    }
+    EXPECT_EQ(Rows(f.FavoriteFilesListView), (QStringList{List + "a.txt", List + "B.txt", List + "c.txt"}))
+        << "in the order of the names ignoring case, as the file list";
+
+    QFile file(List + "a.txt.new");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("saved by an editor");
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(List + "a.txt.new").constData(), QFile::encodeName(List + "a.txt").constData()), 0);
+    Settle();
+    {
+        ModalAnswerer ok("OK", 300);
+        GoToRow(f.FilesListView, 0);
+        ChooseFromMenu(f.FilesListView, "AddToFavoriteFiles1");
+        Settle();
+        EXPECT_FALSE(ok.Answered()) << "added a second time";
+    }
+    EXPECT_EQ(f.FFavoriteFiles.Items.size(), 3);
+
+    Page(f.FavoriteFilesTabSheet);
+    GoToRow(f.FavoriteFilesListView, 0);
+    {
+        ModalAnswerer ok("OK");
+        ChooseFromMenu(f.FavoriteFilesListView, "Remove1");
+        Settle();
+        EXPECT_EQ(ok.Text(), "Favorite File has been removed:\n\n" + List + "a.txt");
+    }
+    EXPECT_EQ(Rows(f.FavoriteFilesListView), (QStringList{List + "B.txt", List + "c.txt"}));
+    EXPECT_EQ(IniSection("FAVORITEFILES"), (QStringList{"1=" + List + "c.txt", "2=" + List + "B.txt"}))
+        << "the next start would bring it back";
+}
+
+TEST_F(PanelTest, FavouritesLoadInTheOrderOfTheirNamesIgnoringCase)
+{
+    MakeFiles({"b.txt", "A.txt", "C.txt", "a2.txt"});
+    WriteIni(QString("[FAVORITEFILES]\n1=%1b.txt\n2=%1C.txt\n3=%1A.txt\n4=%1a2.txt\n5=%1./b.txt\n").arg(List).toUtf8());
+    StartFrame();
+    EXPECT_EQ(Rows(Frame->FavoriteFilesListView),
+              (QStringList{List + "A.txt", List + "a2.txt", List + "b.txt", List + "C.txt"}));
+    MakeFiles({"B2.txt"});
+    Frame->FillFileList(List);
+    ModalAnswerer ok("OK");
+    GoToRow(Frame->FilesListView, 3);
+    ChooseFromMenu(Frame->FilesListView, "AddToFavoriteFiles1");
+    Settle();
+    EXPECT_EQ(Rows(Frame->FavoriteFilesListView),
+              (QStringList{List + "A.txt", List + "a2.txt", List + "b.txt", List + "B2.txt", List + "C.txt"}));
+}
+
+// A build folder removed and made again, a fresh checkout: still the same
+// bookmark, so no second node, and Remove finds it. (Other paths to one
+// folder: the lists' own tests; the folder tree shows a link's target.)
+TEST_F(PanelTest, ABookmarkOfAFolderMadeAgainIsOneNodeThatRemoveTakesAway)
+{
+    const QString build = List + "build";
+    QDir().mkpath(build);
+    StartFrame();
+    TMainForm& f = *Frame;
+    const auto bookmark = [&](const QString& folder) {
+        // The tree learns of a folder made again from its watcher.
+        for (int i = 0; i < 250 && f.FoldersTreeView->Directory() != folder; ++i) {
+            f.FoldersTreeView->SetDirectory(folder);
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(f.FoldersTreeView->Directory(), folder);
+        ModalSequence answers({Press("No"), Press("OK")});
+        ChooseFromMenu(f.FoldersTreeView, "AddToBookmarks1");
+        Settle();
+        return answers.Seen;
+    };
+    EXPECT_EQ(bookmark(build).size(), 2);
+    QDir(build).removeRecursively();
+    // Made again once the tree has seen it go.
+    QTRY_COMPARE_WITH_TIMEOUT(f.FoldersTreeView->Directory(), List.chopped(1), 5000);
+    QDir().mkpath(build);
+    EXPECT_EQ(bookmark(build), QStringList{"Friendly Name?: Would you like to specify a friendly name?"})
+        << "the same folder: no \"Bookmark Added\"";
+    ASSERT_EQ(f.BookmarksTreeView->topLevelItemCount(), 1);
+
+    Page(f.BookmarksTabSheet);
+    GoToRow(f.BookmarksTreeView, 0);
+    {
+        ModalAnswerer ok("OK");
+        ChooseFromMenu(f.BookmarksTreeView, "Remove1");
+        Settle();
+        EXPECT_EQ(ok.Title(), "Bookmark Removed");
+    }
+    EXPECT_EQ(f.BookmarksTreeView->topLevelItemCount(), 0);
+    EXPECT_TRUE(IniSection("BOOKMARKS").isEmpty());
+}
+
+// A "|" ends the path in a BOOKMARKS entry, so such a folder cannot be kept
+// and the user is told; any other name is kept byte for byte, also one that
+// is not UTF-8.
+TEST_F(PanelTest, AFolderWithABarSaysWhyItIsNotBookmarkedOneNotInUtf8IsBookmarked)
+{
+    const QString bar = List + "a|b";
+    QDir().mkpath(bar);
+    const QByteArray latin1 = EncodeFileName(List) + "caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0755), 0);
+    const int file = ::open((latin1 + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    StartFrame();
+    TMainForm& f = *Frame;
+    f.FoldersTreeView->SetDirectory(bar);
+    Settle();
+    ASSERT_EQ(f.FoldersTreeView->Directory(), bar);
+    {
+        ModalSequence answers({Press("OK")});
+        ChooseFromMenu(f.FoldersTreeView, "AddToBookmarks1");
+        Settle();
+        ASSERT_EQ(answers.Seen.size(), 1);
+        EXPECT_TRUE(answers.Seen[0].startsWith("Cannot Bookmark Folder: This folder cannot be bookmarked:\n\n" + bar + "\n\n"))
+            << answers.Seen[0].toStdString();
+        EXPECT_TRUE(answers.Seen[0].contains("\"|\""));
+    }
+    EXPECT_EQ(f.BookmarksTreeView->topLevelItemCount(), 0);
+
+    const QString latin1Path = DecodeFileName(latin1);
+    f.FoldersTreeView->SetDirectory(latin1Path);
+    Settle();
+    ASSERT_EQ(EncodeFileName(f.FoldersTreeView->Directory()), latin1);
+    {
+        ModalSequence answers({Press("No"), Press("OK")});
+        ChooseFromMenu(f.FoldersTreeView, "AddToBookmarks1");
+        Settle();
+        EXPECT_EQ(answers.Seen.size(), 2);
+    }
+    Frame.reset();
+    StartFrame();
+    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "kept for the next start";
+    EXPECT_EQ(EncodeFileName(Bookmark(0)->text(0)), latin1);
+    Page(Frame->BookmarksTabSheet);
+    QTest::mouseClick(Frame->BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                      Frame->BookmarksTreeView->visualItemRect(Bookmark(0)).center());
+    EXPECT_EQ(Shown(), QStringList{"inside.txt"});
 }
 
 TEST_F(PanelTest, TheListFollowsOtherProgramsKeepingTheSelection)

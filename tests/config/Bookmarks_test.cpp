@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include "support/QtPrinters.h"
 
@@ -139,9 +142,109 @@ TEST_F(ListsTest, FavoritesAcceptExistingFilesOnceAndRemoveByTextIgnoringCase)
     Favorites.Remove(Base + "src/../a.txt");
     EXPECT_EQ(Favorites.Items.size(), 2) << "the same file by another text is not removed";
     Favorites.Remove(Base + "b.TXT");
+    EXPECT_EQ(Favorites.Items.size(), 2) << "file names differ by letter case";
+    Favorites.Remove(Base + "B.txt");
     EXPECT_EQ(Favorites.Items, QStringList{Base + "a.txt"});
     EXPECT_EQ(Section("FAVORITEFILES"), QStringList{"1=" + Base + "a.txt"});
-    EXPECT_EQ(Events, (QStringList{"fav a.txt", "fav B.txt", "unfav b.TXT"}));
+    EXPECT_EQ(Events, (QStringList{"fav a.txt", "fav B.txt", "unfav B.txt"}));
+}
+
+// What happens on disk after an entry was listed, and whether a path given
+// later names the same entry. An entry is its normalised path; the device
+// and inode only add a match (another path to the same file), never refuse
+// one (a file replaced by a rename, a folder made again).
+struct IdentityCase {
+    const char* name;
+    std::function<void(const QString& base)> change;
+    QString probe; // relative to the case's folder; the entry is "e"
+    bool same;
+};
+
+void Replace(const QString& path, bool folder)
+{
+    if (folder) {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        return;
+    }
+    // As editors save: a new file renamed over the old one.
+    QFile file(path + ".new");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("saved");
+    file.close();
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+}
+
+std::vector<IdentityCase> IdentityCases(bool folders)
+{
+    const auto make = [folders](const QString& path) {
+        if (folders)
+            QDir().mkpath(path);
+        else
+            QFile(path).open(QIODevice::WriteOnly);
+    };
+    return {
+        {"unchanged, another spelling", [](const QString&) {}, "./e/", true},
+        {folders ? "made again" : "replaced by a rename", [folders](const QString& b) { Replace(b + "e", folders); }, "e",
+         true},
+        {"replaced, another spelling", [folders](const QString& b) { Replace(b + "e", folders); }, ".//e", true},
+        {"a symbolic link to it", [](const QString& b) { QFile::link(b + "e", b + "link"); }, "link", true},
+        {"a link to it, then replaced",
+         [folders](const QString& b) {
+             QFile::link(b + "e", b + "link");
+             Replace(b + "e", folders);
+         },
+         "link", true},
+        {"the name in other letter case", [make](const QString& b) { make(b + "E"); }, "E", false},
+        {"another beside it", [make](const QString& b) { make(b + "f"); }, "f", false},
+    };
+}
+
+TEST_F(ListsTest, AFavouriteIsItsPathAndAnotherPathToItsFileIsTheSameFavourite)
+{
+    Favorites.OnAdded = nullptr;
+    Favorites.OnRemoved = nullptr;
+    for (const IdentityCase& c : IdentityCases(false)) {
+        SCOPED_TRACE(c.name);
+        const QString base = Base + c.name + "/";
+        QDir().mkpath(base);
+        QFile(base + "e").open(QIODevice::WriteOnly);
+        Favorites.Add(base + "e");
+        c.change(base);
+        EXPECT_EQ(Favorites.Contains(base + c.probe), c.same);
+        EXPECT_EQ(Favorites.AddItem(base + c.probe), !c.same) << "added a second time";
+        Favorites.Remove(base + "e");
+        EXPECT_EQ(Favorites.Items, c.same ? QStringList() : QStringList{base + c.probe});
+        Favorites.Remove(base + c.probe);
+        EXPECT_TRUE(Favorites.Items.isEmpty());
+        EXPECT_TRUE(Section("FAVORITEFILES").isEmpty()) << "the next start would bring it back";
+    }
+}
+
+TEST_F(ListsTest, ABookmarkIsItsPathAndAnotherPathToItsFolderIsTheSameBookmark)
+{
+    Bookmarks.OnAdded = nullptr;
+    Bookmarks.OnRemoved = nullptr;
+    for (const IdentityCase& c : IdentityCases(true)) {
+        SCOPED_TRACE(c.name);
+        const QString base = Base + c.name + "/";
+        QDir().mkpath(base + "e");
+        Bookmarks.Add(base + "e", "Named");
+        c.change(base);
+        EXPECT_EQ(Bookmarks.IndexOf(base + c.probe), c.same ? 0 : -1);
+        EXPECT_EQ(Bookmarks.AddItem(base + c.probe, ""), !c.same) << "a second node";
+        Bookmarks.Remove(base + "e/");
+        EXPECT_EQ(Bookmarks.Items, c.same ? QStringList() : QStringList{base + c.probe});
+        Bookmarks.Remove(base + c.probe);
+        EXPECT_TRUE(Bookmarks.Items.isEmpty());
+        EXPECT_TRUE(Section("BOOKMARKS").isEmpty());
+    }
+    // A bookmark whose folder is gone is still removed by its path.
+    QDir().mkpath(Base + "gone/e");
+    Bookmarks.Add(Base + "gone/e", "");
+    QDir(Base + "gone").removeRecursively();
+    Bookmarks.Remove(Base + "gone//e/");
+    EXPECT_TRUE(Bookmarks.Items.isEmpty());
 }
 
 } // namespace

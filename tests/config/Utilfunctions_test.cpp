@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,34 @@ TEST_F(UtilFunctionsTest, SamePathComparesTheObjectsNotTheText)
     EXPECT_FALSE(SamePath(target, other));
     EXPECT_FALSE(SamePath(missing, missing));
     EXPECT_FALSE(SamePath(QString(), QString()));
+}
+
+TEST(NormalizedPath, DropsRepeatedSlashesDotStepsAndTheTrailingSlashOnly)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/home/me/src", "/home/me/src"},   {"/home/me/src/", "/home/me/src"}, {"/home//me///src//", "/home/me/src"},
+        {"/home/./me/.", "/home/me"},       {"./src", "src"},                   {"/", "/"},
+        {"//", "/"},                        {"/home/me/.hidden", "/home/me/.hidden"},
+        {"/a/../b", "/a/../b"},             {"/a/..b/c.", "/a/..b/c."},         {"", ""},
+        {"/Home/Me", "/Home/Me"},
+    };
+    for (const auto& [path, normalized] : cases)
+        EXPECT_EQ(NormalizedPath(path), normalized) << path.toStdString();
+}
+
+TEST_F(UtilFunctionsTest, ListingAFolderThatCannotBeReadSaysWhy)
+{
+    QStringList names{"kept"};
+    int error = -1;
+    ListFiles(folder.filePath("missing"), ffmAll, nullptr, names, &error);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(names.isEmpty());
+    Make("file");
+    ListFiles(folder.filePath("file"), ffmAll, nullptr, names, &error);
+    EXPECT_EQ(error, ENOTDIR);
+    ListFiles(folder.path(), ffmAll, nullptr, names, &error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(names, QStringList{"file"});
 }
 
 struct FilterCase {

@@ -3,6 +3,7 @@
 #include "Shellfolder.h"
 
 #include "Mounttable.h"
+#include "platform/Filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,16 +27,10 @@ bool IsStepName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-bool IsDirectory(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool Exists(const QString& path)
 {
     struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    return ::lstat(EncodeFileName(path).constData(), &status) == 0;
 }
 
 // Whether an entry of an open folder is a folder, following a symbolic link
@@ -57,7 +52,7 @@ bool IsDotOrDotDot(const char* name)
 
 bool HasSubfolder(const QString& path)
 {
-    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    DIR* folder = ::opendir(EncodeFileName(path).constData());
     if (folder == nullptr)
         return false;
     bool found = false;
@@ -102,7 +97,7 @@ TShellLocation Step(const TShellLocation& from, TShellItemKind kind, const QByte
     if (kind != sikFolder || from.ListingPath.isEmpty() || !IsStepName(name))
         return to;
     to.Valid = true;
-    to.FileSystemPath = to.ListingPath = Join(from.ListingPath, QFile::decodeName(name));
+    to.FileSystemPath = to.ListingPath = Join(from.ListingPath, DecodeFileName(name));
     return to;
 }
 
@@ -181,7 +176,7 @@ private:
 
 std::unique_ptr<TEnumIDList> EnumerateFolder(const QString& path, unsigned flags)
 {
-    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    DIR* folder = ::opendir(EncodeFileName(path).constData());
     if (folder == nullptr)
         return nullptr;
     return std::make_unique<TFolderEnumerator>(folder, flags);
@@ -255,7 +250,7 @@ public:
             attributes |= SFGAO_FILESYSTEM;
         if ((requested & SFGAO_LINK) && location.Kind == sikFolder && !location.IsDesktop) {
             struct stat status {};
-            if (::lstat(QFile::encodeName(location.FileSystemPath).constData(), &status) == 0 && S_ISLNK(status.st_mode))
+            if (::lstat(EncodeFileName(location.FileSystemPath).constData(), &status) == 0 && S_ISLNK(status.st_mode))
                 attributes |= SFGAO_LINK;
         }
         if (requested & SFGAO_HASSUBFOLDER) {
@@ -290,7 +285,7 @@ public:
         }
         if (forParsing)
             return location.FileSystemPath;
-        return QFile::decodeName(ItemName(ILFindLastID(item)));
+        return DecodeFileName(ItemName(ILFindLastID(item)));
     }
 
     std::unique_ptr<TShellFolder> BindToObject(PCItemIDList item) const override
@@ -310,8 +305,8 @@ public:
         const TShellLocation b = Walk(FLocation, second);
         struct stat statusA {}, statusB {};
         if (a.Valid && b.Valid && !a.FileSystemPath.isEmpty() && !b.FileSystemPath.isEmpty() &&
-            ::stat(QFile::encodeName(a.FileSystemPath).constData(), &statusA) == 0 &&
-            ::stat(QFile::encodeName(b.FileSystemPath).constData(), &statusB) == 0 && statusA.st_dev == statusB.st_dev &&
+            ::stat(EncodeFileName(a.FileSystemPath).constData(), &statusA) == 0 &&
+            ::stat(EncodeFileName(b.FileSystemPath).constData(), &statusB) == 0 && statusA.st_dev == statusB.st_dev &&
             statusA.st_ino == statusB.st_ino)
             return 0;
         const unsigned sizeA = ILGetSize(first), sizeB = ILGetSize(second);
@@ -333,7 +328,7 @@ private:
         const QString rest = path.mid(folder == QLatin1String("/") ? 1 : folder.size() + 1);
         for (const QString& step : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts))
             if (list != nullptr)
-                list = Append(list, sikFolder, QFile::encodeName(step));
+                list = Append(list, sikFolder, EncodeFileName(step));
         return list;
     }
 
