@@ -2,7 +2,9 @@
 // themselves: a folder includes only the folders below it, the subsystems
 // in the middle row do not include each other (one named exception), and
 // the window-free library includes no widget header, neither directly nor
-// through a header of ours.
+// through a header of ours. And file names cross to and from the system's
+// bytes in one place only, platform/Filenames, the one conversion that keeps
+// a name that is not UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,6 +128,77 @@ TEST(Layering, TellsWidgetHeadersFromOthers)
     EXPECT_FALSE(IsWidgetHeader("vector", widgets));
 }
 
+// Conversions between file names and bytes that belong in platform/Filenames:
+// each of them either loses a name that is not UTF-8 (Qt's decoding puts
+// U+FFFD in place of such bytes, its encoding cannot give them back) or asks
+// the system about a path through that conversion. A path is recognised by
+// its name (path, folder, file name, directory, volume, d_name).
+struct TForbiddenConversion {
+    const char* Pattern;
+    const char* Why;
+};
+const TForbiddenConversion ForbiddenConversions[] = {
+    {R"(QFile::(en|de)codeName\b)", "Qt's file-name conversion"},
+    {R"(QFileInfo::exists\b|QFileInfo\([^;]*\)\s*\.\s*(exists|isDir|isFile|isSymLink|isReadable|isWritable)\s*\(\))",
+     "a question to the system through Qt's file-name conversion"},
+    {R"(\b\w*([Pp]ath|[Ff]older|[Ff]ile[Nn]ame|[Dd]irectory|[Vv]olume)\w*(\(\))?\s*\.\s*to(Utf8|Local8Bit|StdString)\s*\(\))",
+     "a path encoded as text"},
+    {R"(QString::from(Utf8|Local8Bit|StdString)\s*\(\s*[\w.>-]*([Pp]ath|[Ff]older|[Nn]ame|[Dd]irectory|[Vv]olume)\w*\s*[,)])",
+     "a path decoded as text"},
+};
+
+// The files allowed to convert: the boundary itself.
+bool IsFileNameBoundary(const std::string& relative)
+{
+    return relative == "platform/Filenames.h" || relative == "platform/Filenames.cpp";
+}
+
+// What a line of code does that belongs in platform/Filenames, or nothing.
+// Comments are not code: what follows "//" is left out.
+std::optional<std::string> ForbiddenConversionIn(std::string line)
+{
+    static const std::vector<std::pair<std::regex, std::string>> rules = [] {
+        std::vector<std::pair<std::regex, std::string>> compiled;
+        for (const TForbiddenConversion& rule : ForbiddenConversions)
+            compiled.emplace_back(std::regex(rule.Pattern), rule.Why);
+        return compiled;
+    }();
+    if (const auto comment = line.find("//"); comment != std::string::npos)
+        line.erase(comment);
+    for (const auto& [pattern, why] : rules)
+        if (std::regex_search(line, pattern))
+            return why;
+    return std::nullopt;
+}
+
+TEST(FileNameBoundary, NamesConversionsOfPathsAndLeavesOtherText)
+{
+    struct TCase {
+        const char* Line;
+        bool Forbidden;
+    };
+    const TCase cases[] = {
+        {"::stat(QFile::encodeName(path).constData(), &info)", true},
+        {"const QString name = QFile::decodeName(event->name);", true},
+        {"if (!QFileInfo::exists(selected->Data.Path))", true},
+        {"if (change.IsDirectory || QFileInfo(change.Path1).isDir())", true},
+        {"list = Append(list, sikVolume, volume.toUtf8());", true},
+        {"const QByteArray bytes = FileName.toLocal8Bit();", true},
+        {"::open(folderPath().toUtf8().constData(), O_RDONLY)", true},
+        {"const QString mountPath = QString::fromUtf8(name);", true},
+        {"paths << QString::fromLocal8Bit(entry->d_name);", true},
+        {"::stat(EncodeFileName(path).constData(), &info)", false},
+        {"const QString name = DecodeFileName(event->name);", false},
+        {"FLanguage(highlighter->GetLanguageName().toUtf8())", false},
+        {"const QByteArray text = QsciScintilla::text(line0).toUtf8();", false},
+        {"return QString::fromLocal8Bit(std::strerror(error));", false},
+        {"exporter.WriteHeader(QFileInfo(path).fileName());", false},
+        {"// never QFile::encodeName/decodeName", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ForbiddenConversionIn(c.Line).has_value(), c.Forbidden) << c.Line;
+}
+
 class TSourceTree {
 public:
     TSourceTree()
@@ -147,6 +220,7 @@ public:
     const std::set<std::string>& Core() const { return FCore; }
     std::vector<TInclude> Includes(const std::string& file) const { return IncludesOf(FRoot / file); }
     bool Exists(const std::string& file) const { return fs::exists(FRoot / file); }
+    fs::path PathOf(const std::string& file) const { return FRoot / file; }
 
 private:
     std::string Relative(const fs::path& path) const { return fs::relative(path, FRoot).generic_string(); }
@@ -204,6 +278,25 @@ TEST(Layering, TheWindowFreeLibraryReachesNoWidgetHeader)
                 violations << file << " (from " << origin << ") includes the widget library's " << target << '\n';
             pending.emplace_back(target, origin);
         }
+    }
+    EXPECT_EQ(violations.str(), "");
+}
+
+// Every file name meets the system through platform/Filenames; anything else
+// would open, list or show a name that is not UTF-8 as another name.
+TEST(FileNameBoundary, OnlyPlatformFilenamesConvertsFileNames)
+{
+    const TSourceTree tree;
+    ASSERT_GT(tree.Files().size(), 100u);
+    std::ostringstream violations;
+    for (const std::string& file : tree.Files()) {
+        if (IsFileNameBoundary(file))
+            continue;
+        std::ifstream in(tree.PathOf(file));
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (auto why = ForbiddenConversionIn(line))
+                violations << file << ':' << number << ": " << *why << ": " << line << '\n';
     }
     EXPECT_EQ(violations.str(), "");
 }

@@ -10,7 +10,6 @@
 #include "platform/Formconvert.h"
 #include "platform/Inifile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -86,21 +85,9 @@ QString LanguageNames(const std::vector<TSynCustomHighlighter*>& highlighters)
 // A form file is shown in its text notation, so it is exported in it too.
 bool ExportFormFile(const QString& path, const TSynCustomHighlighter* highlighter, QIODevice& output, QString& error)
 {
-    struct stat info {};
-    const int descriptor = OpenRegularFile(path, info, error);
-    if (descriptor < 0)
+    QByteArray content;
+    if (!ReadRegularFile(path, content, error))
         return false;
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        error = file.errorString();
-        return false;
-    }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return false;
-    }
     QByteArray text;
     try {
         TFormFileFormat format = TFormFileFormat::Unknown;

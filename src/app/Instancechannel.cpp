@@ -303,8 +303,8 @@ TInstanceServer::TInstanceServer(int listeningSocket, QString socketPath,
         FDevice = info.st_dev;
         FInode = info.st_ino;
     }
-    ::fcntl(FSocket, F_SETFL, ::fcntl(FSocket, F_GETFL) | O_NONBLOCK);
-    FNotifier = new QSocketNotifier(static_cast<qintptr>(FSocket), QSocketNotifier::Read, this);
+    ::fcntl(FSocket.get(), F_SETFL, ::fcntl(FSocket.get(), F_GETFL) | O_NONBLOCK);
+    FNotifier = new QSocketNotifier(static_cast<qintptr>(FSocket.get()), QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { Accept(); });
 }
 
@@ -315,10 +315,10 @@ TInstanceServer::~TInstanceServer()
 
 void TInstanceServer::Close()
 {
-    if (FSocket < 0)
+    if (!FSocket.valid())
         return;
     delete std::exchange(FNotifier, nullptr);
-    ::close(std::exchange(FSocket, -1));
+    FSocket.reset();
     for (auto& connection : FConnections)
         connection->Notifier->deleteLater();
     FConnections.clear();
@@ -332,8 +332,8 @@ void TInstanceServer::Close()
 
 void TInstanceServer::Accept()
 {
-    while (FSocket >= 0) {
-        const int socket = ::accept4(FSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    while (FSocket.valid()) {
+        const int socket = ::accept4(FSocket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Filedescriptor.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -86,7 +88,7 @@ private:
     void Read(TConnection* connection);
     void Drop(TConnection* connection);
 
-    int FSocket;
+    TFileDescriptor FSocket;
     QString FSocketPath;
     dev_t FDevice = 0;
     ino_t FInode = 0;

@@ -270,7 +270,7 @@ void TMainForm::WireLists()
     FPreviousFiles.OnListOpenFiles = [this] {
         QStringList paths;
         for (const TChildForm* document : Documents())
-            paths << document->windowTitle();
+            paths << document->FileName;
         return paths;
     };
 }

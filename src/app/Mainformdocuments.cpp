@@ -162,7 +162,7 @@ int TMainForm::FilterIndexOf(const TChildForm* document) const
 QString TMainForm::OpenDialogFolder() const
 {
     if (const TChildForm* document = ActiveDocument())
-        return QFileInfo(document->windowTitle()).absolutePath();
+        return QFileInfo(document->FileName).absolutePath();
     if (PageControl1->currentWidget() == FoldersTabSheet)
         return FoldersTreeView->Directory();
     if (PageControl1->currentWidget() == BookmarksTabSheet)

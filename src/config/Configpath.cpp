@@ -1,7 +1,8 @@
 #include "Configpath.h"
 
+#include "platform/Filenames.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -18,7 +19,7 @@ QString ConfigFilePath(const QString& executablePath)
 {
     const QString beside = ChangeFileExt(executablePath, QStringLiteral(".ini"));
     const QString folder = QFileInfo(executablePath).absolutePath();
-    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+    if (::access(EncodeFileName(folder).constData(), W_OK) == 0)
         return beside;
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString userFolder = configHome + QStringLiteral("/lectorn");

@@ -8,11 +8,11 @@
 #include "platform/Exception.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synhighlighter.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,7 +60,7 @@ QLabel* StatusPanel(QWidget* parent, int width, const QString& caption)
 TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), FileName(path)
 {
     setObjectName(QStringLiteral("ChildForm"));
-    setWindowTitle(path);
+    setWindowTitle(DisplayFileName(path));
     resize(455, 339);
 
     SynMemo1 = new TSynMemo(this);
@@ -163,12 +163,10 @@ void TChildForm::CreatePopupMenu()
 void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
 {
     if (DocumentHost && highlighter && highlighter == DocumentHost->Dfm()) {
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Exception(file.errorString());
-        const QByteArray content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Exception(file.errorString());
+        QByteArray content;
+        QString error;
+        if (!ReadRegularFile(FileName, content, error))
+            throw Exception(error);
         FormFileFormat = TFormFileFormat::Unknown;
         const QByteArray text = FormResourceToText(content, FormFileFormat);
         SynMemo1->LoadFromBytes(text);

@@ -156,7 +156,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     if (saveAs) {
         const QString oldFileName = FileName;
         FileName = path;
-        setWindowTitle(path);
+        setWindowTitle(DisplayFileName(path));
         if (DocumentHost && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
             SynMemo1->SetHighlighter(DocumentHost->PickHighlighter(path));
     }

@@ -1,4 +1,5 @@
 #include "Filewatcher.h"
+#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ public:
         // program's own save, just before it watches again): they go to the
         // watchers that were there.
         ReadEvents();
-        const int watch = ::inotify_add_watch(FDescriptor, folder.constData(), FolderEvents | IN_ONLYDIR);
+        const int watch = ::inotify_add_watch(FDescriptor.get(), folder.constData(), FolderEvents | IN_ONLYDIR);
         if (watch < 0) {
             refusal = errno == ENOSPC ? TFileWatcher::TRefusal::NoWatchesLeft : TFileWatcher::TRefusal::Unwatchable;
             return -1;
@@ -99,23 +100,22 @@ private:
     }
     ~TInotifyHub() override
     {
-        // The notifier must let go of the descriptor before it is closed.
+        // The notifier must let go of the descriptor before the member closes it.
         delete FNotifier;
-        ::close(FDescriptor);
         Current = nullptr;
     }
 
     void Drop(int watch)
     {
         FWatchers.erase(watch);
-        ::inotify_rm_watch(FDescriptor, watch);
+        ::inotify_rm_watch(FDescriptor.get(), watch);
     }
 
     void ReadEvents()
     {
         alignas(inotify_event) char buffer[64 * 1024];
         while (true) {
-            const ssize_t length = ::read(FDescriptor, buffer, sizeof buffer);
+            const ssize_t length = ::read(FDescriptor.get(), buffer, sizeof buffer);
             if (length < 0 && errno == EINTR)
                 continue;
             if (length <= 0)
@@ -154,7 +154,7 @@ private:
     }
 
     static inline TInotifyHub* Current = nullptr;
-    int FDescriptor = -1;
+    TFileDescriptor FDescriptor;
     QSocketNotifier* FNotifier = nullptr;
     std::map<int, std::vector<TFileWatcher*>> FWatchers;
 };

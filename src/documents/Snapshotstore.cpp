@@ -67,7 +67,7 @@ QString SessionOf(QString name)
 bool MakeFolder(const QString& folder)
 {
     if (::mkdir(Native(folder).constData(), 0700) == 0 || errno == EEXIST)
-        return QFileInfo(folder).isDir();
+        return IsDirectory(folder);
     if (errno != ENOENT || !QDir().mkpath(QFileInfo(folder).path()))
         return false;
     return ::mkdir(Native(folder).constData(), 0700) == 0 || errno == EEXIST;

@@ -2,6 +2,7 @@
 
 #include "Filenames.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cerrno>
@@ -24,6 +25,14 @@ public:
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
 
     int get() const { return FValue; }
+    bool valid() const { return FValue >= 0; }
+    // Closes what it owns and takes `descriptor` instead.
+    void reset(int descriptor = -1)
+    {
+        if (FValue >= 0 && FValue != descriptor)
+            ::close(FValue);
+        FValue = descriptor;
+    }
     // Gives up ownership without closing.
     int release() { return std::exchange(FValue, -1); }
 
@@ -62,4 +71,29 @@ inline int OpenRegularFile(const QString& path, struct stat& info, QString& erro
         return -1;
     }
     return file.release();
+}
+
+// The whole content of the regular file `path`; false with `error` set (in the
+// words of OpenRegularFile) when it cannot be opened or read.
+inline bool ReadRegularFile(const QString& path, QByteArray& content, QString& error)
+{
+    struct stat info {};
+    const TFileDescriptor file(OpenRegularFile(path, info, error));
+    if (!file.valid())
+        return false;
+    content.clear();
+    content.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(file.get(), buffer, sizeof buffer);
+        if (length == 0)
+            return true;
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0) {
+            error = SystemErrorMessage(errno);
+            return false;
+        }
+        content.append(buffer, length);
+    }
 }

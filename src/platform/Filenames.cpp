@@ -85,6 +85,15 @@ QByteArray EncodeFileName(QStringView name)
     return bytes;
 }
 
+QString DisplayFileName(QStringView name)
+{
+    QString shown = name.toString();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (IsEscape(shown[i].unicode()) && !(i > 0 && shown[i - 1].isHighSurrogate()))
+            shown[i] = QChar::ReplacementCharacter;
+    return shown;
+}
+
 bool IsRegularFile(const QString& path)
 {
     struct stat info {};

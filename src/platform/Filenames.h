@@ -15,6 +15,10 @@
 // system.
 QString DecodeFileName(QByteArrayView bytes);
 QByteArray EncodeFileName(QStringView name);
+// The name as shown to the user (window captions, menus): each byte kept by
+// DecodeFileName as an escape becomes U+FFFD, so every caption shows the same
+// text whatever draws it. Not a path: never hand it back to the system.
+QString DisplayFileName(QStringView name);
 
 // True when `path` names a regular file (symbolic links followed).
 bool IsRegularFile(const QString& path);

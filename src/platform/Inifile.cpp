@@ -137,20 +137,13 @@ public:
     explicit FolderLock(const QString& folder)
         : FDescriptor(::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (FDescriptor >= 0)
-            while (::flock(FDescriptor, LOCK_EX) != 0 && errno == EINTR) {
+        if (FDescriptor.valid())
+            while (::flock(FDescriptor.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~FolderLock()
-    {
-        if (FDescriptor >= 0)
-            ::close(FDescriptor);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int FDescriptor;
+    TFileDescriptor FDescriptor; // closing it lets the lock go
 };
 
 // Reads a whole file; false when it cannot be read or exceeds `limit`.

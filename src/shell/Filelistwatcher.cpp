@@ -34,9 +34,8 @@ TFileListWatcher::TFileListWatcher(int descriptor, QObject* parent) : QObject(pa
 
 TFileListWatcher::~TFileListWatcher()
 {
-    // The notifier must let go of the descriptor before it is closed.
+    // The notifier must let go of the descriptor before the member closes it.
     delete FNotifier;
-    ::close(FDescriptor);
 }
 
 void TFileListWatcher::ReadEvents()
@@ -46,7 +45,7 @@ void TFileListWatcher::ReadEvents()
     alignas(inotify_event) char buffer[16 * 1024];
     bool any = false;
     for (;;) {
-        const ssize_t length = ::read(FDescriptor, buffer, sizeof buffer);
+        const ssize_t length = ::read(FDescriptor.get(), buffer, sizeof buffer);
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)

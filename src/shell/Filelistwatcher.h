@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Filedescriptor.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,7 +30,7 @@ private:
     TFileListWatcher(int descriptor, QObject* parent);
     void ReadEvents();
 
-    int FDescriptor = -1;
+    TFileDescriptor FDescriptor;
     QSocketNotifier* FNotifier = nullptr;
     QTimer* FQuietTimer = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "platform/namespace/Shellfolder.h"
 #include "platform/namespace/Shellnames.h"
 
-#include <QFile>
 #include <QSet>
 
 namespace {
@@ -233,7 +232,7 @@ void TFolderTree::MountTableChanged()
             if (removed.contains(NodeOf(computer->child(i))->Data.Path))
                 Delete(NodeOf(computer->child(i)));
         for (const QString& volume : added) {
-            TOwnedItemIDList item(MakeItemIDList(sikVolume, volume.toUtf8()));
+            TOwnedItemIDList item(MakeItemIDList(sikVolume, EncodeFileName(volume)));
             if (item)
                 CreateFolderNode(item.get(), computer, true);
         }

@@ -4,7 +4,6 @@
 #include "platform/namespace/Mounttable.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -49,16 +48,16 @@ bool TFolderWatcher::Start()
 {
     if (Started())
         return true;
-    FInotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (FInotify < 0)
+    FInotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!FInotify.valid())
         return false;
-    FNotifier = new QSocketNotifier(FInotify, QSocketNotifier::Read, this);
+    FNotifier = new QSocketNotifier(FInotify.get(), QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
     // The kernel marks the mount table with an exceptional condition when it
     // changes.
-    FMountTable = ::open(EncodeFileName(MountTableFile()).constData(), O_RDONLY | O_CLOEXEC);
-    if (FMountTable >= 0) {
-        FMountNotifier = new QSocketNotifier(FMountTable, QSocketNotifier::Exception, this);
+    FMountTable.reset(::open(EncodeFileName(MountTableFile()).constData(), O_RDONLY | O_CLOEXEC));
+    if (FMountTable.valid()) {
+        FMountNotifier = new QSocketNotifier(FMountTable.get(), QSocketNotifier::Exception, this);
         connect(FMountNotifier, &QSocketNotifier::activated, this, [this] {
             if (OnMountsChanged)
                 OnMountsChanged();
@@ -76,11 +75,8 @@ void TFolderWatcher::Stop()
     FSliceTimer->stop();
     FQueue.clear();
     FQueuedRemovals.clear();
-    if (FInotify >= 0)
-        ::close(FInotify); // drops every watch with it
-    if (FMountTable >= 0)
-        ::close(FMountTable);
-    FInotify = FMountTable = -1;
+    FInotify.reset(); // drops every watch with it
+    FMountTable.reset();
     FPathsByWatch.clear();
     FWatchByPath.clear();
     FPendingMove.Valid = false;
@@ -92,7 +88,7 @@ bool TFolderWatcher::Watch(const QString& folder)
         return false;
     if (FWatchByPath.contains(folder))
         return true;
-    const int watch = ::inotify_add_watch(FInotify, EncodeFileName(folder).constData(), FolderEvents);
+    const int watch = ::inotify_add_watch(FInotify.get(), EncodeFileName(folder).constData(), FolderEvents);
     if (watch < 0) {
         if (errno == ENOSPC)
             ++FRefused;
@@ -114,14 +110,14 @@ void TFolderWatcher::Unwatch(const QString& folder)
     paths.removeAll(folder);
     if (paths.isEmpty()) {
         FPathsByWatch.remove(watch);
-        ::inotify_rm_watch(FInotify, watch);
+        ::inotify_rm_watch(FInotify.get(), watch);
     }
 }
 
 int TFolderWatcher::SystemBytes() const
 {
     int bytes = 0;
-    if (FInotify < 0 || ::ioctl(FInotify, FIONREAD, &bytes) != 0)
+    if (!FInotify.valid() || ::ioctl(FInotify.get(), FIONREAD, &bytes) != 0)
         return 0;
     return bytes;
 }
@@ -192,11 +188,11 @@ void TFolderWatcher::ReadEvents()
 
 void TFolderWatcher::ReadSystemQueue()
 {
-    if (FInotify < 0)
+    if (!FInotify.valid())
         return;
     alignas(inotify_event) char buffer[ReadSize + sizeof(inotify_event) + NAME_MAX + 1];
     while (FQueue.size() < MaxQueued) {
-        const ssize_t length = ::read(FInotify, buffer, sizeof buffer);
+        const ssize_t length = ::read(FInotify.get(), buffer, sizeof buffer);
         if (length <= 0)
             break;
         ParseEvents(buffer, length);
@@ -227,7 +223,7 @@ void TFolderWatcher::ParseEvents(const char* buffer, qsizetype length)
         const QStringList folders = FPathsByWatch.value(event->wd);
         if (folders.isEmpty() || event->len == 0)
             continue;
-        const QString name = DecodeFileName(event->name);
+        const QString name = DecodeFileName(static_cast<const char*>(event->name));
         const bool isDirectory = event->mask & IN_ISDIR;
         if (event->mask & IN_MOVED_TO && FPendingMove.Valid && FPendingMove.Cookie == event->cookie) {
             FPendingMove.Valid = false;

@@ -10,6 +10,8 @@
 // in slices of a few milliseconds between which the event loop runs: a
 // burst of thousands of changes never holds up the window for long.
 
+#include "platform/Filedescriptor.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -39,7 +41,7 @@ public:
     // cannot be had (nothing is watched then).
     bool Start();
     void Stop();
-    bool Started() const { return FInotify >= 0; }
+    bool Started() const { return FInotify.valid(); }
 
     // Starts watching the entries of `folder`. False when the watch cannot
     // be added (the folder is gone, or the system's limit of watches is
@@ -72,8 +74,8 @@ private:
     void Deliver(const TFolderChange& change);
     void FlushPendingMove();
 
-    int FInotify = -1;
-    int FMountTable = -1;
+    TFileDescriptor FInotify;
+    TFileDescriptor FMountTable;
     QSocketNotifier* FNotifier = nullptr;
     QSocketNotifier* FMountNotifier = nullptr;
     QHash<int, QStringList> FPathsByWatch; // a folder reached through a link shares its target's watch

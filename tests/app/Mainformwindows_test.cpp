@@ -3,6 +3,7 @@
 #include "documents/Statusmessagepanel.h"
 #include "editor/Synmemo.h"
 #include "platform/Dialogflags.h"
+#include "platform/Filenames.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
@@ -22,6 +23,9 @@
 #include <QTest>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,6 +241,31 @@ TEST_F(FrameWindowsTest, CaptionNamesTheActiveDocumentOnlyWhileItIsMaximised)
     Frame->Close1->trigger();
     Settle();
     EXPECT_EQ(Frame->windowTitle(), "Lectorn");
+}
+
+// A file named in Latin-1 ("caf\xe9.txt"): the frame's caption, the
+// document's and the Window list show the name alike, the byte that is not
+// UTF-8 as U+FFFD; the document still keeps the name's own bytes.
+TEST_F(FrameWindowsTest, CaptionsShowANameThatIsNotUtf8AlikeAndTheDocumentKeepsIt)
+{
+    StartFrame();
+    const QByteArray bytes = EncodeFileName(Folder.path()) + "/caf\xe9.txt";
+    const int descriptor = ::open(bytes.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    TChildForm* document = Open(DecodeFileName(bytes));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(EncodeFileName(document->FileName), bytes);
+    const QString shown = Folder.path() + u"/caf\uFFFD.txt";
+    QMdiSubWindow* window = Frame->MDIClient->activeSubWindow();
+    ASSERT_TRUE(window->isMaximized());
+    EXPECT_EQ(window->windowTitle(), shown);
+    EXPECT_EQ(Frame->windowTitle(), "Lectorn - [" + shown + "]");
+    emit Frame->View1->aboutToShow();
+    bool listed = false;
+    for (QAction* action : Frame->View1->actions())
+        listed = listed || action->text().endsWith(" " + shown);
+    EXPECT_TRUE(listed) << "the Window list names it as the captions do";
 }
 
 TEST_F(FrameWindowsTest, WindowsCarryTheProgramsOwnIcon)

@@ -2,7 +2,9 @@
 #include "app/Favoritefileslistview.h"
 #include "app/Fileslistview.h"
 #include "app/Mainform.h"
+#include "config/Utilwidgets.h"
 #include "documents/Childform.h"
+#include "editor/Synmemo.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "platform/namespace/Systemicons.h"
@@ -703,6 +705,67 @@ TEST_F(PanelTest, TheListFollowsOtherProgramsKeepingTheSelection)
 
     QDir(List).removeRecursively();
     QTRY_VERIFY_WITH_TIMEOUT(Shown().isEmpty(), 5000);
+}
+
+// A folder and a file named in Latin-1 ("caf\xe9", "na\xefve.txt"): the
+// names are not UTF-8, and each place of the panel keeps their own bytes, in
+// the INI file too, so that they still name the folder and the file when the
+// frame starts again.
+TEST_F(PanelTest, NamesThatAreNotUtf8SurviveTheFileListBookmarksAndFavourites)
+{
+    const QByteArray folderBytes = EncodeFileName(List) + "caf\xe9";
+    const QByteArray fileBytes = folderBytes + "/na\xefve.txt";
+    const QString folder = DecodeFileName(folderBytes);
+    const QString file = DecodeFileName(fileBytes);
+    QDir().mkpath(List);
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((folderBytes + "/sub\xe9").constData(), 0700), 0);
+    {
+        const int descriptor = ::open(fileBytes.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::write(descriptor, "latin", 5), 5);
+        ::close(descriptor);
+    }
+    StartFrame();
+    Frame->FoldersTreeView->SetDirectory(folder);
+    EXPECT_EQ(Frame->FoldersTreeView->Directory(), folder);
+    Settle();
+    EXPECT_EQ(Shown(), QStringList{DecodeFileName(QByteArrayView("na\xefve.txt"))});
+
+    {
+        ModalSequence answers({Press("No"), Press("OK")});
+        Frame->AddToBookmarks1Click();
+        Settle();
+    }
+    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(0, 0));
+    {
+        ModalAnswerer ok("OK");
+        Frame->AddToFavoriteFiles1Click();
+        Settle();
+    }
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "1", ""), folder);
+    EXPECT_EQ(TIniFile(IniPath).ReadString("FAVORITEFILES", "1", ""), file);
+    const QByteArray stored = ReadFile(IniPath);
+    EXPECT_TRUE(stored.contains("1=" + folderBytes + "\n")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("1=" + fileBytes + "\n")) << stored.toStdString();
+
+    Frame->close();
+    Frame.reset();
+    StartFrame();
+    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "the bookmark still names a folder";
+    QString bookmarked;
+    EXPECT_TRUE(GetTreeNodePath(Bookmark(0), bookmarked));
+    EXPECT_EQ(EncodeFileName(bookmarked), folderBytes + "/");
+    Bookmark(0)->setExpanded(true);
+    ASSERT_EQ(Bookmark(0)->childCount(), 1);
+    EXPECT_EQ(EncodeFileName(TreeNodePath(Bookmark(0)->child(0))), folderBytes + "/sub\xe9/");
+    QTreeWidget* favorites = Frame->FavoriteFilesListView;
+    ASSERT_EQ(favorites->topLevelItemCount(), 1) << "the favourite still names a file";
+    Frame->FavoriteFilesListViewDblClick(favorites->topLevelItem(0));
+    Settle();
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Frame->ActiveDocument()->FileName, file);
+    EXPECT_EQ(Frame->ActiveDocument()->SynMemo1->GetBytes(), "latin");
 }
 
 } // namespace

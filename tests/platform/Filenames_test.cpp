@@ -1,3 +1,4 @@
+#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
 #include <QTemporaryDir>
@@ -33,6 +34,22 @@ TEST_P(FileNameBytes, SurviveTheRoundTripExactly)
         EXPECT_FALSE(decoded.contains(QChar::ReplacementCharacter));
 }
 
+// What captions show: the kept bytes as U+FFFD, never a lone surrogate (which
+// one caption would draw as U+FFFD and the window system's title as "?").
+TEST_P(FileNameBytes, ShowEachByteThatIsNotUtf8AsTheReplacementCharacter)
+{
+    const NameCase& test = GetParam();
+    const QString decoded = DecodeFileName(test.bytes);
+    const QString shown = DisplayFileName(decoded);
+    if (test.utf8) {
+        EXPECT_EQ(shown, decoded);
+        return;
+    }
+    EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(QString::fromUtf8(shown.toUtf8()), shown) << "no lone surrogate is left";
+    EXPECT_EQ(shown.size(), decoded.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNameBytes,
     ::testing::Values(NameCase{"Ascii", "/src/main.cpp", true}, NameCase{"Utf8", "/caf\xc3\xa9/\xe2\x82\xac.txt", true},
@@ -52,8 +69,17 @@ TEST(FileNames, ALatin1NameIsFoundOnDisk)
     const QByteArray path = EncodeFileName(folder.path()) + "/caf\xe9.txt";
     const int file = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "latin", 5), 5);
     ::close(file);
     EXPECT_TRUE(IsRegularFile(DecodeFileName(path)));
+    EXPECT_TRUE(PathExists(DecodeFileName(path)));
+    EXPECT_FALSE(PathExists(DecodeFileName(EncodeFileName(folder.path()) + "/cafe.txt")));
+    QByteArray content;
+    QString error;
+    EXPECT_TRUE(ReadRegularFile(DecodeFileName(path), content, error)) << error.toStdString();
+    EXPECT_EQ(content, "latin");
+    EXPECT_FALSE(ReadRegularFile(folder.path(), content, error));
+    EXPECT_EQ(error, SystemErrorMessage(EISDIR));
     EXPECT_FALSE(IsRegularFile(DecodeFileName(EncodeFileName(folder.path()) + "/cafe.txt")));
     EXPECT_FALSE(IsRegularFile(folder.path()));
 }

@@ -1,11 +1,15 @@
 #include "shell/Foldertree.h"
 #include "shell/Folderwatcher.h"
+#include "platform/Filenames.h"
 #include "platform/namespace/Mounttable.h"
 #include "platform/namespace/Namespacefixture.h"
 #include "support/QtPrinters.h"
 
 #include <QProcess>
 #include <QTest>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -273,6 +277,38 @@ TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
 
     EXPECT_EQ(events, (QStringList{"created " + a_ + "aaa", "renamed " + a_ + "b " + a_ + "bee",
                                    "removed " + a_ + "bee/c", "removed " + a_ + "bee", "removed " + a_ + "empty", "created " + a_ + "back"}));
+}
+
+// Folders named in Latin-1 ("caf\xe9"): their names are not UTF-8, and the
+// tree keeps their own bytes, so the path of a node names its folder on disk,
+// also for one that another program makes or renames.
+TEST_F(FolderTreeTest, FoldersWhoseNamesAreNotUtf8KeepTheirBytes)
+{
+    TFolderTree& tree = Activated();
+    const QByteArray a = EncodeFileName(Root) + "/a/";
+    ASSERT_EQ(::mkdir((a + "caf\xe9").constData(), 0700), 0);
+    const QString cafe = DecodeFileName(a + "caf\xe9");
+    tree.SetDirectory(cafe);
+    EXPECT_EQ(EncodeFileName(tree.Directory()), a + "caf\xe9");
+    TFolderTreeNode* node = tree.Selected();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(EncodeFileName(node->Data.Path), a + "caf\xe9");
+    EXPECT_TRUE(IsDirectory(node->Data.Path));
+    TFolderTreeNode* parent = tree.FindPath(DecodeFileName(a), true);
+    ASSERT_NE(parent, nullptr);
+    const int children = parent->childCount();
+
+    ASSERT_EQ(::mkdir((a + "na\xefve").constData(), 0700), 0);
+    Settle();
+    ASSERT_EQ(parent->childCount(), children + 1);
+    EXPECT_NE(tree.FindPath(DecodeFileName(a + "na\xefve"), true), nullptr);
+    ASSERT_EQ(std::rename((a + "na\xefve").constData(), (a + "\xe0 part").constData()), 0);
+    Settle();
+    EXPECT_EQ(tree.FindPath(DecodeFileName(a + "na\xefve"), true), nullptr);
+    TFolderTreeNode* renamed = tree.FindPath(DecodeFileName(a + "\xe0 part"), true);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(EncodeFileName(renamed->Data.Path), a + "\xe0 part");
+    EXPECT_EQ(parent->childCount(), children + 1);
 }
 
 TEST_F(FolderTreeTest, AFolderMadeInAListedEmptyFolderIsFollowedAtOnce)

@@ -2,6 +2,7 @@
 
 #include "editor/Textmodel.h"
 #include "platform/Filedescriptor.h"
+#include "platform/Filenames.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -193,7 +194,7 @@ void TSynExporterHTML::WriteHeader(const QString& title)
         }
     }
     FBuffer.append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
-    const QByteArray titleBytes = title.toUtf8();
+    const QByteArray titleBytes = DisplayFileName(title).toUtf8();
     const bool utf8 = FUtf8;
     FUtf8 = true;
     WriteText(std::string_view(titleBytes.constData(), static_cast<std::size_t>(titleBytes.size())));

@@ -35,7 +35,8 @@ public:
     TSynExporterHTML(QIODevice& output, const TSynCustomHighlighter* highlighter, bool utf8,
                      const QPalette& palette = QPalette());
 
-    // The page's head up to the opening <pre>; `title` is plain text.
+    // The page's head up to the opening <pre>; `title` is plain text (a file
+    // name is shown as captions show it, see DisplayFileName).
     void WriteHeader(const QString& title);
     // One line, without its line end, in order from the first.
     void WriteLine(std::string_view line);

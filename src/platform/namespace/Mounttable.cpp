@@ -1,5 +1,7 @@
 #include "Mounttable.h"
 
+#include "platform/Filenames.h"
+
 #include <QFile>
 
 #include <mutex>
@@ -26,7 +28,7 @@ QString Unescape(const QByteArray& field)
         }
         bytes.append(field[i]);
     }
-    return QString::fromUtf8(bytes);
+    return DecodeFileName(bytes);
 }
 
 bool UnderAny(const QString& path, std::initializer_list<const char*> folders)

@@ -5,8 +5,9 @@
 #include "Mounttable.h"
 #include "platform/Filenames.h"
 
+#include "platform/Filenames.h"
+
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <cstring>
@@ -89,7 +90,7 @@ TShellLocation Step(const TShellLocation& from, TShellItemKind kind, const QByte
         return to;
     }
     if (kind == sikVolume) {
-        const QString mountPath = QString::fromUtf8(name);
+        const QString mountPath = DecodeFileName(name);
         to.Valid = from.Kind == sikComputer && !from.IsDesktop && mountPath.startsWith(QLatin1Char('/'));
         to.FileSystemPath = to.ListingPath = mountPath;
         return to;
@@ -206,7 +207,7 @@ public:
             PItemIDList list = ILClone(reinterpret_cast<PCItemIDList>("\0\0"));
             if (FLocation.IsDesktop)
                 list = Append(list, sikComputer, {});
-            list = list ? Append(list, sikVolume, volume.toUtf8()) : nullptr;
+            list = list ? Append(list, sikVolume, EncodeFileName(volume)) : nullptr;
             PItemIDList below = list ? ParseBelow(volume, path) : nullptr;
             PItemIDList combined = below ? ILCombine(list, below) : nullptr;
             ILFree(list);
@@ -232,7 +233,7 @@ public:
             std::vector<std::pair<TShellItemKind, QByteArray>> volumes;
             if (flags & SHCONTF_FOLDERS)
                 for (const QString& volume : MountedVolumes())
-                    volumes.emplace_back(sikVolume, volume.toUtf8());
+                    volumes.emplace_back(sikVolume, EncodeFileName(volume));
             return std::make_unique<TListEnumerator>(std::move(volumes), nullptr);
         }
         if (FLocation.ListingPath.isEmpty())

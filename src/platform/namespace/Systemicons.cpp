@@ -2,9 +2,9 @@
 
 #include "Mounttable.h"
 #include "Shellfolder.h"
+#include "platform/Filenames.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -134,10 +134,9 @@ int GetSysIconIndex(const QString& path, unsigned flags)
 {
     if (path.isEmpty())
         return -1;
-    const QFileInfo info(path);
-    if (info.isDir())
+    if (IsDirectory(path))
         return FolderIconIndex(QDir::cleanPath(path), flags & SHGFI_OPENICON);
-    return FileIconIndex(info.fileName());
+    return FileIconIndex(path.mid(path.lastIndexOf(u'/') + 1));
 }
 
 int FileIconIndex(const QString& fileName)
