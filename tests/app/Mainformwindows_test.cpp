@@ -256,7 +256,7 @@ TEST_F(FrameWindowsTest, CaptionsShowANameThatIsNotUtf8AlikeAndTheDocumentKeepsI
     TChildForm* document = Open(DecodeFileName(bytes));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(EncodeFileName(document->FileName), bytes);
-    const QString shown = Folder.path() + u"/caf\uFFFD.txt";
+    const QString shown = Folder.path() + QStringLiteral("/caf\uFFFD.txt");
     QMdiSubWindow* window = Frame->MDIClient->activeSubWindow();
     ASSERT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowTitle(), shown);
