@@ -83,14 +83,16 @@ void CheckFilterHelpers(const TSynCustomHighlighter& highlighter, const std::vec
         if (!composed.isEmpty() && (PatternsOfFilter(composed) != patterns || DescriptionOfFilter(composed) != name))
             Broken("a composed filter does not give its parts back", &highlighter);
     }
-    // A filter without "|" matches nothing.
-    if (!filter.contains(u'|'))
+    // A filter without "|" matches nothing. Comma text ends at a NUL, as the
+    // class library's does, and a double quote groups what follows it.
+    if (!filter.contains(u'|') || patterns.contains(QChar(0)) || patterns.contains(u'"'))
         return;
     for (const QString& pattern : patterns.split(u';')) {
         const QString trimmed = pattern.trimmed();
-        // Comma text: blanks, control characters and quotes have a meaning.
+        // Comma text: blanks and control characters separate too, and a
+        // byte that is not UTF-8 reads as a character comma text may take for one.
         const bool plain = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) {
-            return c.unicode() > u' ' && c != u',' && c != u'"' && c != u'/' && !c.isSpace();
+            return c.isPrint() && !c.isSurrogate() && c != u',' && c != u'"' && c != u'/' && !c.isSpace();
         });
         if (!trimmed.startsWith(QStringLiteral("*.")) || trimmed.size() < 3 || !plain)
             continue;
