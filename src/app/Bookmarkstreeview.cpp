@@ -74,8 +74,11 @@ QTreeWidgetItem* TBookmarksTreeView::BookmarkNode(const QString& path, TPathInde
 
 void TBookmarksTreeView::AppendBookmarks(const QList<QTreeWidgetItem*>& nodes, const QStringList& paths)
 {
+    // What each folder is, is taken by the first lookup that needs it (by
+    // another path to it): a start with thousands of bookmarks makes no call
+    // per node here.
     for (const QString& path : paths)
-        FBookmarkPaths.Append(path, FileIdentity(path));
+        FBookmarkPaths.Append(path, std::nullopt);
     addTopLevelItems(nodes);
 }
 

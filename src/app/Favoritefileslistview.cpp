@@ -24,7 +24,8 @@ QTreeWidgetItem* TFavoriteFilesListView::NewRow(const QString& path)
     auto* row = new QTreeWidgetItem(QStringList{path});
     if (OnGetIcon)
         row->setIcon(0, OnGetIcon(path));
-    FPaths.Append(path, FileIdentity(path));
+    // What the file is, is taken by the first lookup that needs it.
+    FPaths.Append(path, std::nullopt);
     FRows << row;
     return row;
 }

@@ -98,9 +98,8 @@ void TMainForm::ShowLoadedLists()
     if (!FLoadedBookmarks.isEmpty()) {
         QList<QTreeWidgetItem*> nodes;
         QStringList paths;
+        // The list reports each folder once.
         for (const auto& [path, friendlyName] : std::exchange(FLoadedBookmarks, {})) {
-            if (BookmarksTreeView->BookmarkNode(path, TPathIndex::ckTrustTaken))
-                continue;
             QTreeWidgetItem* node = NewBookmarkNode(path, friendlyName);
             SetHasChildren(node, HasSubfolders(path));
             nodes << node;
@@ -110,13 +109,8 @@ void TMainForm::ShowLoadedLists()
         for (QTreeWidgetItem* node : nodes)
             SetBookmarkNodeIcons(node);
     }
-    if (!FLoadedFavorites.isEmpty()) {
-        QStringList paths;
-        for (const QString& path : std::exchange(FLoadedFavorites, {}))
-            if (!FavoriteFilesListView->FindRow(path, TPathIndex::ckTrustTaken))
-                paths << path;
-        FavoriteFilesListView->AddRows(paths);
-    }
+    if (!FLoadedFavorites.isEmpty())
+        FavoriteFilesListView->AddRows(std::exchange(FLoadedFavorites, {}));
 }
 
 void TMainForm::AddToBookmarks1Click()
