@@ -65,7 +65,9 @@ void TMainForm::BookmarkRemoved(const QString& path)
     if (!node)
         return;
     BookmarksTreeView->RemoveBookmark(node);
-    Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
+    // Removed in another running copy: its user was told there.
+    if (!FBookmarks.Loading)
+        Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
 }
 
 void TMainForm::FavoriteFileAdded(const QString& path)
@@ -90,7 +92,8 @@ void TMainForm::FavoriteFileRemoved(const QString& path)
     if (!row)
         return;
     FavoriteFilesListView->RemoveRow(row);
-    Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
+    if (!FFavoriteFiles.Loading)
+        Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
 }
 
 void TMainForm::ShowLoadedLists()

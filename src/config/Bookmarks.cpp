@@ -1,5 +1,7 @@
 #include "Bookmarks.h"
 
+#include <QSet>
+
 TLectornBookmarks::TLectornBookmarks() : TConfigBase(QStringLiteral("BOOKMARKS")) {}
 
 QString BookmarkPath(const QString& entry)
@@ -71,4 +73,19 @@ void TLectornBookmarks::LoadStrings(const QStringList& values)
 void TLectornBookmarks::Save()
 {
     SaveStrings(Items);
+}
+
+void TLectornBookmarks::Refresh(const QStringList& stored)
+{
+    const QSet<QString> kept(stored.cbegin(), stored.cend());
+    for (const QString& entry : QStringList(Items))
+        if (!kept.contains(entry))
+            Remove(BookmarkPath(entry));
+    const QSet<QString> present(Items.cbegin(), Items.cend());
+    for (const QString& value : stored) {
+        if (present.contains(value))
+            continue;
+        const qsizetype bar = value.indexOf(u'|');
+        AddItem(bar < 0 ? value : value.left(bar), bar < 0 ? QString() : value.mid(bar + 1));
+    }
 }

@@ -30,6 +30,10 @@ public:
     void LoadStrings(const QStringList& values) override;
     void Save() override;
 
+protected:
+    // Takes over the bookmarks another running copy added or removed.
+    void Refresh(const QStringList& stored) override;
+
 private:
     // The entries' paths, in the order of Items.
     TPathIndex FIndex;

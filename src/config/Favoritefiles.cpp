@@ -1,5 +1,7 @@
 #include "Favoritefiles.h"
 
+#include <QSet>
+
 TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(QStringLiteral("FAVORITEFILES")) {}
 
 bool TLectornFavoriteFiles::Contains(const QString& path) const
@@ -52,4 +54,16 @@ void TLectornFavoriteFiles::LoadStrings(const QStringList& values)
 void TLectornFavoriteFiles::Save()
 {
     SaveStrings(Items);
+}
+
+void TLectornFavoriteFiles::Refresh(const QStringList& stored)
+{
+    const QSet<QString> kept(stored.cbegin(), stored.cend());
+    for (const QString& entry : QStringList(Items))
+        if (!kept.contains(entry))
+            Remove(entry);
+    const QSet<QString> present(Items.cbegin(), Items.cend());
+    for (const QString& value : stored)
+        if (!present.contains(value))
+            AddItem(value);
 }

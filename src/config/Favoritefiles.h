@@ -28,6 +28,10 @@ public:
     void LoadStrings(const QStringList& values) override;
     void Save() override;
 
+protected:
+    // Takes over the favourites another running copy added or removed.
+    void Refresh(const QStringList& stored) override;
+
 private:
     // The entries' paths, in the order of Items.
     TPathIndex FIndex;

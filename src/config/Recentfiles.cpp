@@ -193,3 +193,17 @@ void TLectornRecentFiles::MenuItemClick(QAction* sender)
     if (OnOpenFile)
         OnOpenFile(sender->data().toString());
 }
+
+void TLectornRecentFiles::Refresh(const QStringList& stored)
+{
+    Items = stored.mid(0, StoredLimit());
+    if (!Menu || !Splitter)
+        return;
+    while (SplitterIndex() > 0)
+        DestroyMenuItem(0);
+    for (qsizetype i = 0; i < Items.size() && i < MaxDisplayed; ++i)
+        InsertMenuItem(Items[i], i);
+    if (Items.size() > MaxDisplayed && MoreItem)
+        MoreItem->setVisible(true);
+    Menu->menuAction()->setVisible(SplitterIndex() > 0);
+}

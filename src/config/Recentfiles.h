@@ -2,6 +2,7 @@
 
 #include "Configbase.h"
 
+#include <algorithm>
 #include <functional>
 
 class QAction;
@@ -43,6 +44,12 @@ public:
     void Save() override;
     void InsertMenuItem(const QString& path, qsizetype menuIndex);
     void MenuItemClick(QAction* sender);
+
+protected:
+    // Another running copy changed the list: shown as the file holds it.
+    void Refresh(const QStringList& stored) override;
+    // The file opened last is kept even when the stored limit is 0.
+    int StoredLimit() const override { return std::max(MaxAllowed, 1); }
 
 private:
     qsizetype SplitterIndex() const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -442,29 +443,62 @@ void TIniFile::EraseSectionLines(Document& document, const QString& section)
         document.lines.clear();
 }
 
+bool TIniFile::WriteSectionLines(Document& document, const QString& section, const QStringList& values)
+{
+    const bool existed = document.sectionLines.contains(Folded(section));
+    if (!existed && values.isEmpty())
+        return false;
+    EraseSectionLines(document, section);
+    if (!values.isEmpty()) {
+        const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
+        const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
+        // A file that ends with a line end splits into a last empty
+        // line; the section goes in front of it.
+        if (!document.lines.isEmpty() && document.lines.last().isEmpty())
+            document.lines.removeLast();
+        document.lines.reserve(document.lines.size() + values.size() + 2);
+        document.lines << EncodeFileName(section).prepend('[') + ']' + ending;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            document.lines << QByteArray::number(i + 1) + '=' + ValueBytes(values[i]) + ending;
+        document.lines << QByteArray();
+    }
+    document.Index();
+    return true;
+}
+
 void TIniFile::WriteSectionValues(const QString& section, const QStringList& values)
 {
-    Modify([=](Document& document) {
-        const bool existed = document.sectionLines.contains(Folded(section));
-        if (!existed && values.isEmpty())
+    Modify([=](Document& document) { return WriteSectionLines(document, section, values); });
+}
+
+QStringList TIniFile::SectionValues(const Document& document, const QString& section)
+{
+    QStringList values;
+    const int header = document.sectionLines.value(Folded(section), -1);
+    if (header < 0)
+        return values;
+    QByteArray key, value;
+    for (int i = header + 1, end = document.SectionEnd(header); i < end; ++i) {
+        if (!KeyLine(document.lines[i], key, value) || value.isEmpty())
+            continue;
+        if (document.FindKey(section, Decode(key)) != i)
+            continue;
+        values << Decode(value).left(MaxValueLength);
+    }
+    return values;
+}
+
+QStringList TIniFile::EditSectionValues(const QString& section, std::function<bool(QStringList& values)> edit)
+{
+    // Shared with the change, which a batch keeps and runs again when it ends.
+    const auto result = std::make_shared<QStringList>();
+    Modify([section, edit, result](Document& document) {
+        *result = SectionValues(document, section);
+        if (!edit(*result))
             return false;
-        EraseSectionLines(document, section);
-        if (!values.isEmpty()) {
-            const bool crlf = !document.lines.isEmpty() && document.lines.first().endsWith('\r');
-            const QByteArray ending = crlf ? QByteArray("\r") : QByteArray();
-            // A file that ends with a line end splits into a last empty
-            // line; the section goes in front of it.
-            if (!document.lines.isEmpty() && document.lines.last().isEmpty())
-                document.lines.removeLast();
-            document.lines.reserve(document.lines.size() + values.size() + 2);
-            document.lines << EncodeFileName(section).prepend('[') + ']' + ending;
-            for (qsizetype i = 0; i < values.size(); ++i)
-                document.lines << QByteArray::number(i + 1) + '=' + ValueBytes(values[i]) + ending;
-            document.lines << QByteArray();
-        }
-        document.Index();
-        return true;
+        return WriteSectionLines(document, section, *result);
     });
+    return *result;
 }
 
 void TIniFile::UpdateFile()

@@ -57,6 +57,14 @@ public:
     // end of the file (none for an empty list): a numbered list, saved in one
     // change of the file.
     void WriteSectionValues(const QString& section, const QStringList& values);
+    // Changes a numbered list in one step under the file's lock: `edit` gets
+    // the section's values as the file holds them at that moment (another
+    // program may have changed them since they were last read; the rules of
+    // ReadSectionValues apply) and returns whether it changed them; the
+    // section is then written as WriteSectionValues writes it. Returns the
+    // values as the file holds them afterwards. `edit` may run twice inside
+    // a Batch (once more on the file as it is when the batch ends).
+    QStringList EditSectionValues(const QString& section, std::function<bool(QStringList& values)> edit);
     // Forces what was written onto the disk.
     void UpdateFile();
 
@@ -124,6 +132,8 @@ private:
     QString WriteTarget() const;
     void EndBatch();
     static void EraseSectionLines(Document& document, const QString& section);
+    static QStringList SectionValues(const Document& document, const QString& section);
+    static bool WriteSectionLines(Document& document, const QString& section, const QStringList& values);
 
     QString FFileName;
     mutable Document FCache;
