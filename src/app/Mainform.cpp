@@ -19,6 +19,7 @@
 #include "platform/Splitter.h"
 #include "platform/Textscan.h"
 #include "editor/highlighters/Synhighlighters.h"
+#include "editor/Synmemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +46,7 @@ namespace {
 const QString Settings = QStringLiteral("SETTINGS");
 constexpr int PanelDesignWidth = 225;
 constexpr int PageControlDesignHeight = 153;
+constexpr int CaretRecordDelayMs = 3000;
 
 template <typename T>
 T* Named(T* object, const char* name)
@@ -78,6 +80,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     CreateLayout();
     CreateMenus();
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::ScheduleSessionRecord);
     NameControlsForScreenReaders();
 
     FCurrentFolder.clear();
@@ -268,11 +271,32 @@ void TMainForm::WireLists()
     FRecentFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
     FPreviousFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
     FPreviousFiles.OnListOpenFiles = [this] {
-        QStringList paths;
-        for (const TChildForm* document : Documents())
-            paths << document->FileName;
-        return paths;
+        QList<TLectornPreviousFiles::TOpenDocument> open;
+        for (const TChildForm* document : Documents()) {
+            const TBufferCoord caret = document->SynMemo1->CaretXY();
+            open << TLectornPreviousFiles::TOpenDocument{document->FileName, caret.Line, caret.Char};
+        }
+        return open;
     };
+    FPreviousFiles.OnPlaceCaret = [this](const QString& path, int line, int column) {
+        const int index = FindOpenDocument(path);
+        if (index < 0)
+            return;
+        TSynMemo* editor = Documents().at(index)->SynMemo1;
+        editor->SetCaretXY(TBufferCoord{column, line});
+        editor->CenterCaretLine();
+    };
+    FPreviousFiles.OnShowFile = [this](const QString& path) {
+        const int index = FindOpenDocument(path);
+        if (index >= 0)
+            MDIClient->setActiveSubWindow(SubWindowOf(Documents().at(index)));
+    };
+    // A caret that moves is recorded a few seconds after it first moved,
+    // however long it goes on moving.
+    FCaretRecordTimer = new QTimer(this);
+    FCaretRecordTimer->setSingleShot(true);
+    FCaretRecordTimer->setInterval(CaretRecordDelayMs);
+    connect(FCaretRecordTimer, &QTimer::timeout, this, &TMainForm::RecordSession);
 }
 
 void TMainForm::LoadWindowSettings()
@@ -365,8 +389,36 @@ void TMainForm::UmChildChanged()
 void TMainForm::UmLoadPrevious()
 {
     FPreviousFiles.Load();
+    // What could not be opened leaves the list.
+    ScheduleSessionRecord();
     OpenStartupFiles();
     OfferRecovery();
+}
+
+void TMainForm::ScheduleSessionRecord()
+{
+    // Documents opened or closed together are recorded once.
+    if (FSessionRecordPending || ApplicationTerminating)
+        return;
+    FSessionRecordPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FSessionRecordPending = false;
+        RecordSession();
+    });
+}
+
+void TMainForm::RecordSession()
+{
+    if (ApplicationTerminating || !IniFile)
+        return;
+    try {
+        FPreviousFiles.Record();
+        FSessionRecordFailed = false;
+    } catch (const Exception& error) {
+        // Said once, not at every document change, until a write works again.
+        if (!std::exchange(FSessionRecordFailed, true))
+            TApplication::ShowException(error.Message());
+    }
 }
 
 void TMainForm::ShowPanel()
@@ -441,6 +493,15 @@ void TMainForm::closeEvent(QCloseEvent* event)
     FormClose();
     ApplicationTerminating = true;
     event->accept();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !IniFile)
+        return;
+    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FBookmarks, &FFavoriteFiles, &FRecentFiles})
+        list->Reread();
 }
 
 bool TMainForm::CloseQueryDocuments()

@@ -155,6 +155,10 @@ public:
     void UmMouseMoved(const QPoint& P);
     Q_INVOKABLE void UmChildChanged();
     Q_INVOKABLE void UmLoadPrevious();
+    // Records the open documents and their carets (soon, once for a burst of
+    // changes), so that an end without closing still reopens them.
+    void ScheduleSessionRecord();
+    void RecordSession();
 
     // --- Handlers ---
     void ShowFoldersFilesClick();
@@ -233,9 +237,14 @@ public:
     int FindOpenDocument(const QString& FileName) const;
     bool AskNameNotOpen(QFileDialog& dialog, QString& chosen);
     void CreateDocument(const QString& FileName, qint64 Position);
+    // The loaded document's changes (closing, its caret) are recorded.
+    void WatchForSessionRecord(QMdiSubWindow* window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Coming to the front, the frame takes over what another running copy
+    // changed in the lists meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateLayout();
@@ -286,6 +295,9 @@ private:
     // The Open dialog's last type and folder, kept for the run.
     QString FOpenDialogFilter;
     QString FOpenDialogFolder;
+    QTimer* FCaretRecordTimer = nullptr;
+    bool FSessionRecordPending = false;
+    bool FSessionRecordFailed = false;
     // Steps from the area's corner of the next new document window.
     int FDocumentSteps = 0;
 };

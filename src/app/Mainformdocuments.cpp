@@ -114,6 +114,7 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
         if (document->LoadFile(highlighter, Position)) {
             FRecentFiles.Add(FileName);
             UpdateDocumentMenus(true);
+            WatchForSessionRecord(window);
             return;
         }
         failure = document->StatusText();
@@ -130,6 +131,17 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
     }
     PostChildChanged();
     ShowOpenError(FileName + QStringLiteral("\n\n") + failure);
+}
+
+void TMainForm::WatchForSessionRecord(QMdiSubWindow* window)
+{
+    ScheduleSessionRecord();
+    auto* document = qobject_cast<TChildForm*>(window->widget());
+    connect(document->SynMemo1, &QsciScintilla::cursorPositionChanged, this, [this] {
+        if (!FCaretRecordTimer->isActive())
+            FCaretRecordTimer->start();
+    });
+    connect(window, &QObject::destroyed, this, &TMainForm::ScheduleSessionRecord);
 }
 
 void TMainForm::UpdateDocumentMenus(bool loaded)
@@ -243,8 +255,10 @@ void TMainForm::SaveAs1Click()
     QString chosen = document->FileName;
     if (!AskNameNotOpen(dialog, chosen))
         return;
-    if (document->SaveAs(chosen))
+    if (document->SaveAs(chosen)) {
         FRecentFiles.Add(chosen);
+        ScheduleSessionRecord();
+    }
 }
 
 void TMainForm::Arrange1Click()

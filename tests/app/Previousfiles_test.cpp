@@ -6,8 +6,13 @@
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
+#include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +28,19 @@ protected:
         for (QString& value : values)
             value = value.mid(value.indexOf('=') + 1);
         return values;
+    }
+    QStringList StoredCarets() const
+    {
+        QStringList values;
+        TIniFile(IniPath).ReadSectionValues("PREVIOUSCARETS", values);
+        for (QString& value : values)
+            value = value.mid(value.indexOf('=') + 1);
+        return values;
+    }
+    static void Keys(TChildForm* document, std::initializer_list<Qt::Key> keys)
+    {
+        for (const Qt::Key key : keys)
+            QTest::keyClick(document->SynMemo1, key);
     }
     QStringList OpenPaths() const
     {
@@ -51,8 +69,9 @@ TEST_F(PreviousFilesTest, OpenDocumentsReopenMostRecentlyActiveFirst)
 
     Frame.reset();
     StartFrame();
-    // Opened in the stored order, so the least recently active ends in front.
-    EXPECT_EQ(OpenPaths(), (QStringList{one, three, two}));
+    // Opened in the stored order, then the one that was active at the end is
+    // brought to the front.
+    EXPECT_EQ(OpenPaths(), (QStringList{two, one, three}));
 }
 
 TEST_F(PreviousFilesTest, SectionIsRemovedWhenTheSettingIsOffOrNothingIsOpen)
@@ -112,6 +131,79 @@ TEST_F(PreviousFilesTest, NamesThatAreNotUtf8SurviveTheListsAndLineBreaksAreLeft
     StartFrame();
     EXPECT_EQ(OpenPaths(), QStringList{latin});
     EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{latin});
+}
+
+// Recorded as the documents change, not only at an orderly exit.
+TEST_F(PreviousFilesTest, OpeningActivatingAndClosingAreRecordedAtOnce)
+{
+    WriteIni("[SETTINGS]\nLoadPrevious=1\n");
+    StartFrame();
+    const QString one = MakeFile("one.txt", "1\n22\n333\n");
+    const QString two = MakeFile("two.txt", "2");
+    const QString three = MakeFile("three.txt", "3");
+    TChildForm* first = Open(one);
+    Open(two);
+    Open(three);
+    EXPECT_EQ(Stored(), (QStringList{three, two, one}));
+    Frame->OpenFile(one);
+    Keys(first, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right});
+    Frame->OpenFile(two);
+    Settle();
+    EXPECT_EQ(Stored(), (QStringList{two, one, three}));
+    EXPECT_TRUE(StoredCarets().contains("3,2," + one)) << StoredCarets().join(' ').toStdString();
+    Frame->Close1Click();
+    Settle();
+    EXPECT_EQ(Stored(), (QStringList{one, three}));
+    EXPECT_FALSE(StoredCarets().join(' ').contains(two));
+}
+
+// A copy of the program that ends without closing anything: opens two files,
+// moves their carets, leaves the first in front and dies by SIGKILL once the
+// caret is recorded. Skipped unless started by the test below.
+TEST_F(PreviousFilesTest, ChildMovesCaretsAndIsKilled)
+{
+    const QString ini = qEnvironmentVariable("LECTORN_TEST_SESSION_INI");
+    if (ini.isEmpty())
+        GTEST_SKIP() << "run by the kill test only";
+    Frame = std::make_unique<TMainForm>(ini);
+    Frame->show();
+    Settle();
+    const QString front = qEnvironmentVariable("LECTORN_TEST_SESSION_FRONT");
+    const QString back = qEnvironmentVariable("LECTORN_TEST_SESSION_BACK");
+    TChildForm* frontDocument = Open(front);
+    TChildForm* backDocument = Open(back);
+    ASSERT_TRUE(frontDocument && backDocument);
+    Keys(backDocument, {Qt::Key_Down, Qt::Key_Right});
+    Frame->OpenFile(front);
+    Keys(frontDocument, {Qt::Key_Down, Qt::Key_Down, Qt::Key_End});
+    // The caret that moved last is recorded a few seconds later.
+    const QDeadlineTimer deadline(60000);
+    while (!ReadFile(ini).contains("3,5," + front.toUtf8()) && !deadline.hasExpired())
+        QTest::qWait(50);
+    ::raise(SIGKILL);
+}
+
+TEST_F(PreviousFilesTest, KilledProgramReopensItsDocumentsWithTheActiveInFrontAndTheCarets)
+{
+    WriteIni("[SETTINGS]\nLoadPrevious=1\n");
+    const QString front = MakeFile("front.txt", "a\nbb\nccdd\n");
+    const QString back = MakeFile("back.txt", "xyz\nuvw\n");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LECTORN_TEST_SESSION_INI", IniPath);
+    environment.insert("LECTORN_TEST_SESSION_FRONT", front);
+    environment.insert("LECTORN_TEST_SESSION_BACK", back);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PreviousFilesTest.ChildMovesCaretsAndIsKilled"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+    StartFrame();
+    ASSERT_EQ(OpenPaths(), (QStringList{front, back}));
+    const QList<TChildForm*> documents = Frame->Documents();
+    EXPECT_EQ(Frame->ActiveDocument(), documents[0]);
+    EXPECT_EQ(documents[0]->SynMemo1->CaretXY(), (TBufferCoord{5, 3}));
+    EXPECT_EQ(documents[1]->SynMemo1->CaretXY(), (TBufferCoord{2, 2}));
 }
 
 } // namespace
