@@ -37,7 +37,9 @@ class TFolderTree;
 class TFindDialog;
 class TMainFormDropTarget;
 class TIniFile;
+class TSnapshotRestorer;
 class TSplitter;
+struct TSnapshot;
 class TSynCustomHighlighter;
 
 // The frame: one window from start to exit holding the Folders/Files panel on
@@ -140,8 +142,11 @@ public:
     // Writes the unsaved text of every modified document to disk and waits
     // for it: the program may have to end before anyone answers a question.
     void KeepUnsavedTexts();
-    // Offers the unsaved text a program left behind when it ended.
+    // Offers the unsaved text a program left behind when it ended; restores
+    // it in slices while the event loop runs (Mainformrecovery.cpp).
     void OfferRecovery();
+    // Restored documents are still being opened.
+    bool IsRestoring() const { return FRestorer != nullptr; }
     // Shows the results window (made and docked when there is none) and
     // starts a find in files there.
     void StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options);
@@ -277,8 +282,13 @@ private:
     // Opens the files named on the command line; those that are no files say
     // so on standard error.
     void OpenStartupFiles();
-    // A file could not be opened: its window is gone, so a box tells why.
-    void ShowOpenError(const QString& message);
+    // A file could not be opened: its window is gone, so a box tells why;
+    // `details` behind the box's button for them, when there are any.
+    void ShowOpenError(const QString& message, const QString& details = QString());
+    // Opens the document of a kept text and puts the text in; false when the
+    // file cannot be opened.
+    bool RestoreSnapshot(const TSnapshot& snapshot);
+    void FinishRecovery();
     QString OpenDialogFolder() const;
     TFindDialog* CreateFindDialog();
 
@@ -300,6 +310,8 @@ private:
     bool FSessionRecordFailed = false;
     // Steps from the area's corner of the next new document window.
     int FDocumentSteps = 0;
+    // Restores kept texts while the user watches; null when it does not.
+    TSnapshotRestorer* FRestorer = nullptr;
 };
 
 // The frame, from its construction to its destruction; null otherwise.

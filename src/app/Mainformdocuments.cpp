@@ -96,20 +96,18 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
     QString failure;
     try {
         TSynCustomHighlighter* highlighter = PickHighlighter(FileName);
-        MDIClient->setUpdatesEnabled(false);
-        try {
-            document = new TChildForm(FileName);
-            window = MDIClient->addSubWindow(document);
-            PlaceNewDocument(window);
-            if (MDIChildCount() == 1)
-                window->showMaximized();
-            else
-                window->show();
-        } catch (...) {
-            MDIClient->setUpdatesEnabled(true);
-            throw;
-        }
-        MDIClient->setUpdatesEnabled(true);
+        document = new TChildForm(FileName);
+        window = MDIClient->addSubWindow(document);
+        // Painted once in its place. Only the new window waits for it: held
+        // for the whole area, every open would visit every other document's
+        // widgets, twice.
+        window->setUpdatesEnabled(false);
+        PlaceNewDocument(window);
+        if (MDIChildCount() == 1)
+            window->showMaximized();
+        else
+            window->show();
+        window->setUpdatesEnabled(true);
         TWaitCursor waitCursor;
         if (document->LoadFile(highlighter, Position)) {
             FRecentFiles.Add(FileName);

@@ -3,7 +3,11 @@
 // and files that could not be opened reported where the user sees them.
 #include "Mainform.h"
 
+#include "Restoreform.h"
+#include "Snapshotrestorer.h"
+#include "config/Utilfunctions.h"
 #include "documents/Childform.h"
+#include "documents/Documenthost.h"
 #include "documents/Snapshotstore.h"
 #include "editor/Synmemo.h"
 #include "platform/Filenames.h"
@@ -12,8 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <cstdio>
@@ -21,13 +25,8 @@
 
 namespace {
 
-QPushButton* AddButton(QMessageBox& box, const QString& text, QMessageBox::ButtonRole role, const char* name)
-{
-    QPushButton* button = box.addButton(text, role);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(QString(text).remove(u'&'));
-    return button;
-}
+// A box names this many files; the rest are in its details.
+constexpr qsizetype ListedFilesAtMost = 20;
 
 // Why `path` cannot be opened as a document, in the system's words; empty
 // when it is a regular file.
@@ -62,6 +61,9 @@ std::vector<TSnapshot> NewestForEachFile(std::vector<TSnapshot> snapshots)
     for (size_t i = 0; i < snapshots.size(); ++i)
         if (newest.at(snapshots[i].Path) == i)
             offered.push_back(std::move(snapshots[i]));
+    // Listed and opened in the order of their paths, not of the store's names.
+    std::sort(offered.begin(), offered.end(),
+              [](const TSnapshot& a, const TSnapshot& b) { return a.Path < b.Path; });
     return offered;
 }
 
@@ -85,9 +87,10 @@ void TMainForm::OpenStartupFiles()
     }
 }
 
-void TMainForm::ShowOpenError(const QString& message)
+void TMainForm::ShowOpenError(const QString& message, const QString& details)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("File Error"), message, QMessageBox::Ok, this);
+    box.setDetailedText(details);
     box.setObjectName(QStringLiteral("OpenErrorBox"));
     box.setAccessibleName(QStringLiteral("File Error"));
     box.exec();
@@ -96,7 +99,7 @@ void TMainForm::ShowOpenError(const QString& message)
 void TMainForm::OfferRecovery()
 {
     TSnapshotStore& store = TSnapshotStore::Instance();
-    const std::vector<TSnapshot> snapshots = NewestForEachFile(store.ClaimOrphans());
+    std::vector<TSnapshot> snapshots = NewestForEachFile(store.ClaimOrphans());
     if (snapshots.empty()) {
         store.ReleaseClaimed();
         return;
@@ -105,50 +108,61 @@ void TMainForm::OfferRecovery()
     for (const TSnapshot& snapshot : snapshots)
         paths << DecodeFileName(snapshot.Path);
 
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Restore Unsaved Changes?"),
-                    QStringLiteral("Lectorn ended without saving the changes to:\n\n%1\n\n"
-                                   "Restore them? Each file opens with the changes, not yet saved.")
-                        .arg(paths.join(u'\n')),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("RestoreBox"));
-    box.setAccessibleName(QStringLiteral("Restore Unsaved Changes?"));
-    QPushButton* restore = AddButton(box, QStringLiteral("&Restore"), QMessageBox::AcceptRole, "RestoreButton");
-    QPushButton* discard = AddButton(box, QStringLiteral("&Discard"), QMessageBox::DestructiveRole, "DiscardButton");
-    QPushButton* later = AddButton(box, QStringLiteral("&Later"), QMessageBox::RejectRole, "LaterButton");
-    box.setDefaultButton(restore);
-    box.setEscapeButton(later);
+    TRestoreForm box(paths, this);
     box.exec();
-
-    if (box.clickedButton() == discard) {
+    switch (box.Answer()) {
+    case TRestoreForm::TAnswer::Discard:
         store.DiscardClaimed();
         return;
-    }
-    if (box.clickedButton() != restore) {
+    case TRestoreForm::TAnswer::Later:
         store.ReleaseClaimed();
         return;
+    case TRestoreForm::TAnswer::Restore:
+        break;
     }
-    QStringList notRestored;
-    std::vector<const TSnapshot*> restored;
-    for (size_t i = 0; i < snapshots.size(); ++i) {
-        OpenFile(paths[qsizetype(i)]);
-        const int index = FindOpenDocument(paths[qsizetype(i)]);
-        TChildForm* document = index < 0 ? nullptr : Documents().at(index);
-        if (!document || !document->SynMemo1->isEnabled()) {
-            notRestored << paths[qsizetype(i)];
-            continue;
-        }
-        document->RestoreText(snapshots[i].Text);
-        document->ShowNotice(QStringLiteral("Unsaved changes restored"));
-        // Kept again under this session before the old copy goes.
-        document->WriteSnapshot();
-        restored.push_back(&snapshots[i]);
+    FRestorer = new TSnapshotRestorer(
+        std::move(snapshots), [this](const TSnapshot& snapshot) { return RestoreSnapshot(snapshot); }, this);
+    connect(FRestorer, &TSnapshotRestorer::Finished, this, &TMainForm::FinishRecovery);
+    FRestorer->Start();
+}
+
+bool TMainForm::RestoreSnapshot(const TSnapshot& snapshot)
+{
+    const QString path = DecodeFileName(snapshot.Path);
+    OpenFile(path);
+    // The document OpenFile just showed, if it could; looked for among all
+    // only when it is not in front.
+    TChildForm* document = ActiveDocument();
+    if (!document || !SamePath(document->FileName, path)) {
+        const int index = FindOpenDocument(path);
+        document = index < 0 ? nullptr : Documents().at(index);
     }
+    if (!document || !document->SynMemo1->isEnabled())
+        return false;
+    document->RestoreText(snapshot.Text);
+    document->ShowNotice(QStringLiteral("Unsaved changes restored"));
+    // The kept file becomes this program's snapshot of the document.
+    document->AdoptSnapshot(snapshot);
+    return true;
+}
+
+void TMainForm::FinishRecovery()
+{
+    TSnapshotStore& store = TSnapshotStore::Instance();
+    const QStringList notRestored = FRestorer->NotRestored();
+    FRestorer->deleteLater();
+    FRestorer = nullptr;
+    // The restored snapshots are renamed into this session before the claims
+    // on their old sessions go; the others stay for a later start.
     store.Flush();
-    for (const TSnapshot* snapshot : restored)
-        store.DiscardClaimed(*snapshot);
     store.ReleaseClaimed();
-    if (!notRestored.isEmpty())
-        ShowOpenError(QStringLiteral("These files cannot be opened, so their changes were not restored:\n\n%1\n\n"
-                                     "The changes are kept in %2 and offered again at the next start.")
-                          .arg(notRestored.join(u'\n'), store.Folder()));
+    if (notRestored.isEmpty() || ApplicationTerminating)
+        return;
+    QStringList named = notRestored.mid(0, ListedFilesAtMost);
+    if (notRestored.size() > ListedFilesAtMost)
+        named << QStringLiteral("... and %1 more").arg(notRestored.size() - ListedFilesAtMost);
+    ShowOpenError(QStringLiteral("These files cannot be opened, so their changes were not restored:\n\n%1\n\n"
+                                 "The changes are kept in %2 and offered again at the next start.")
+                      .arg(named.join(u'\n'), store.Folder()),
+                  notRestored.join(u'\n'));
 }

@@ -75,9 +75,8 @@ TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), 
 
     FSnapshotTimer = new QTimer(this);
     FSnapshotTimer->setSingleShot(true);
-    FSnapshotTimer->setInterval(SnapshotDelayMilliseconds);
     connect(FSnapshotTimer, &QTimer::timeout, this, [this] { SnapshotTimerTimer(); });
-    connect(SynMemo1, &QsciScintilla::textChanged, FSnapshotTimer, qOverload<>(&QTimer::start));
+    connect(SynMemo1, &QsciScintilla::textChanged, this, [this] { ScheduleSnapshot(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +92,8 @@ TChildForm::~TChildForm()
     // program ending without asking) keeps them on disk.
     if (!SynMemo1->Modified())
         DropSnapshot();
+    else if (FSnapshotId != 0)
+        TSnapshotStore::Instance().StopListening(FSnapshotId);
     if (!ApplicationTerminating && DocumentHost)
         DocumentHost->PostChildChanged();
 }
@@ -336,6 +337,14 @@ void TChildForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void TChildForm::ScheduleSnapshot()
+{
+    if (!FUnkeptSince.isValid())
+        FUnkeptSince.start();
+    const qint64 left = std::max<qint64>(0, SnapshotTiming.LongestMilliseconds - FUnkeptSince.elapsed());
+    FSnapshotTimer->start(static_cast<int>(std::min<qint64>(SnapshotTiming.QuietMilliseconds, left)));
+}
+
 void TChildForm::SnapshotTimerTimer()
 {
     if (SynMemo1->Modified() && SynMemo1->isEnabled())
@@ -344,26 +353,59 @@ void TChildForm::SnapshotTimerTimer()
         DropSnapshot();
 }
 
+int TChildForm::SnapshotId()
+{
+    if (FSnapshotId == 0) {
+        TSnapshotStore& store = TSnapshotStore::Instance();
+        FSnapshotId = store.NewId();
+        store.Listen(FSnapshotId, [this](const QString& error) { SnapshotWritten(error); });
+    }
+    return FSnapshotId;
+}
+
 void TChildForm::WriteSnapshot()
 {
     FSnapshotTimer->stop();
+    FUnkeptSince.invalidate();
     if (!SynMemo1->Modified())
         return;
-    TSnapshotStore& store = TSnapshotStore::Instance();
-    if (FSnapshotId == 0)
-        FSnapshotId = store.NewId();
     // The one copy of the text, as the file's bytes that Save would write
     // (the byte-order mark too): the store writes it on its own thread.
-    store.Write(FSnapshotId, EncodeFileName(FileName), SynMemo1->GetFileBytes());
+    TSnapshotStore::Instance().Write(SnapshotId(), EncodeFileName(FileName), SynMemo1->GetFileBytes());
+}
+
+void TChildForm::AdoptSnapshot(const TSnapshot& snapshot)
+{
+    FSnapshotTimer->stop();
+    FUnkeptSince.invalidate();
+    TSnapshotStore::Instance().Adopt(SnapshotId(), snapshot);
+}
+
+void TChildForm::SnapshotWritten(const QString& error)
+{
+    if (error.isEmpty()) {
+        FToldSnapshotFailed = false;
+        return;
+    }
+    if (!FToldSnapshotFailed)
+        ShowNotice(QStringLiteral("Unsaved changes cannot be kept in %1: %2")
+                       .arg(TSnapshotStore::Instance().Folder(), error));
+    FToldSnapshotFailed = true;
+    // Changes since then schedule a write of their own; without them the
+    // same text is tried again.
+    if (!FSnapshotTimer->isActive())
+        FSnapshotTimer->start(SnapshotTiming.RetryMilliseconds);
 }
 
 void TChildForm::DropSnapshot()
 {
     FSnapshotTimer->stop();
+    FUnkeptSince.invalidate();
     if (FSnapshotId == 0)
         return;
     TSnapshotStore::Instance().Remove(FSnapshotId);
     FSnapshotId = 0;
+    FToldSnapshotFailed = false;
 }
 
 void TChildForm::RestoreText(const QByteArray& text)

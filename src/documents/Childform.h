@@ -3,6 +3,7 @@
 #include "platform/Colors.h"
 #include "platform/Formconvert.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,8 +16,19 @@ class QMenu;
 class QTimer;
 class TFileWatcher;
 class TStatusMessagePanel;
+struct TSnapshot;
 class TSynCustomHighlighter;
 class TSynMemo;
+
+// When a document's unsaved text is kept on disk: once the document has been
+// quiet for a while after its last change, and at the latest a few seconds
+// after the first change the disk does not hold, however the typing goes on.
+// A write that failed is tried again later.
+struct TSnapshotTiming {
+    int QuietMilliseconds = 3000;
+    int LongestMilliseconds = 5000;
+    int RetryMilliseconds = 10000;
+};
 
 // A document window: one open file in an editor, with a status bar showing a
 // padlock while the editor is read-only, the caret's row and column and a
@@ -83,12 +95,15 @@ public:
     // A reload would throw away edits that are not saved.
     bool ReloadDiscardsChanges() const;
 
-    // The unsaved text is kept on disk (TSnapshotStore) this long after the
-    // last change, and dropped once the document is saved or its changes are
-    // given up.
-    static constexpr int SnapshotDelayMilliseconds = 3000;
+    // The unsaved text is kept on disk (TSnapshotStore) as TSnapshotTiming
+    // says, and dropped once the document is saved or its changes are given
+    // up. Tests shorten the times.
+    static inline TSnapshotTiming SnapshotTiming;
     // Queues the snapshot of a modified document now.
     void WriteSnapshot();
+    // Takes over a snapshot a program left behind, whose text the document
+    // now shows (RestoreText), as its own: the file moves, it is not written.
+    void AdoptSnapshot(const TSnapshot& snapshot);
     // Puts a kept text in place of the loaded one as one edit, so the
     // document shows it modified and Undo brings back the file's text.
     void RestoreText(const QByteArray& text);
@@ -123,13 +138,27 @@ private:
     void ShowWatchRefusal();
     void SnapshotTimerTimer();
     void DropSnapshot();
+    // A change the snapshot does not hold yet: the timer runs to the quiet
+    // time, or to the longest wait when that comes first.
+    void ScheduleSnapshot();
+    // The store's word on a write: a failure is told once until a write
+    // works again, and tried again later.
+    void SnapshotWritten(const QString& error);
+    // The document's number in the store, made on first use; its writes are
+    // reported here.
+    int SnapshotId();
 
     std::unique_ptr<TFileWatcher> FWatcher;
     bool FWatchesRanOut = false;
     bool FToldWatchesRanOut = false;
     QTimer* FSnapshotTimer = nullptr;
+    // Runs from the first change that no snapshot holds; invalid while the
+    // snapshot (or the file) holds the text.
+    QElapsedTimer FUnkeptSince;
     // This document's number in the snapshot store; 0 while it has none.
     int FSnapshotId = 0;
+    // The failure to keep the text has been told and no write worked since.
+    bool FToldSnapshotFailed = false;
 };
 
 // True when the file exists and the user may not write it.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,14 +64,28 @@ QString SessionOf(QString name)
     return dash <= 0 ? QString() : name.left(dash);
 }
 
-// The folder for unsaved texts, private to the user.
-bool MakeFolder(const QString& folder)
+// The folder for unsaved texts, and any missing folder above it, private to
+// the user. On failure errno tells why (ENOTDIR: something else is there).
+bool MakeFolder(const QByteArray& folder)
 {
-    if (::mkdir(Native(folder).constData(), 0700) == 0 || errno == EEXIST)
-        return IsDirectory(folder);
-    if (errno != ENOENT || !QDir().mkpath(QFileInfo(folder).path()))
+    if (::mkdir(folder.constData(), 0700) == 0)
+        return true;
+    if (errno == ENOENT) {
+        const qsizetype slash = folder.lastIndexOf('/');
+        if (slash <= 0 || !MakeFolder(folder.left(slash)))
+            return false;
+        if (::mkdir(folder.constData(), 0700) == 0)
+            return true;
+    }
+    if (errno != EEXIST)
         return false;
-    return ::mkdir(Native(folder).constData(), 0700) == 0 || errno == EEXIST;
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 } // namespace
@@ -123,21 +138,58 @@ void TSnapshotStore::Write(int id, QByteArray path, QByteArray text)
 {
     {
         std::lock_guard lock(FMutex);
+        // A claimed snapshot still waiting to be taken over is renamed
+        // first and then overwritten, so it is not left behind.
         TRequest& request = FQueue[id];
         request.Remove = false;
         request.Path = std::move(path);
         request.Text = std::move(text);
+        request.TextInAdopted = false;
+    }
+    FWake.notify_all();
+}
+
+void TSnapshotStore::Adopt(int id, const TSnapshot& snapshot)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FQueue[id] = TRequest{false, snapshot.Path, snapshot.Text, Native(snapshot.File), true};
     }
     FWake.notify_all();
 }
 
 void TSnapshotStore::Remove(int id)
 {
+    FListeners.erase(id);
     {
         std::lock_guard lock(FMutex);
-        FQueue[id] = TRequest{true, {}, {}};
+        // A claimed snapshot still waiting to be taken over goes as well.
+        TRequest& request = FQueue[id];
+        request.Remove = true;
+        request.Path.clear();
+        request.Text.clear();
     }
     FWake.notify_all();
+}
+
+void TSnapshotStore::Listen(int id, std::function<void(const QString& error)> written)
+{
+    FListeners[id] = std::move(written);
+}
+
+void TSnapshotStore::StopListening(int id)
+{
+    FListeners.erase(id);
+}
+
+void TSnapshotStore::Report(int id, const QString& error)
+{
+    const auto listener = FListeners.find(id);
+    if (listener == FListeners.end())
+        return;
+    // The listener may stop listening while it hears.
+    const std::function<void(const QString&)> written = listener->second;
+    written(error);
 }
 
 void TSnapshotStore::Flush()
@@ -180,14 +232,23 @@ QByteArray TSnapshotStore::SnapshotName(int id) const
 }
 
 // Worker thread: the lock that marks this session as alive, taken before
-// its first snapshot exists.
+// its first snapshot exists. Taken again when its file is no longer the one
+// held (the folder removed, moved or replaced while the program ran): a lock
+// on a file nobody can open would leave this session's snapshots looking
+// like orphans.
 bool TSnapshotStore::OpenSession()
 {
-    if (FSessionLock >= 0)
-        return true;
-    if (!MakeFolder(FFolder))
-        return false;
     const QByteArray path = Native(FFolder) + '/' + FSession + Native(LockSuffix);
+    if (FSessionLock >= 0) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(FSessionLock, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            return true;
+        ::close(std::exchange(FSessionLock, -1));
+    }
+    if (!MakeFolder(Native(FFolder)))
+        return false;
     TFileDescriptor lock(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0)
         return false;
@@ -198,34 +259,54 @@ bool TSnapshotStore::OpenSession()
 // Worker thread.
 void TSnapshotStore::Store(int id, const TRequest& request)
 {
-    const QByteArray folder = Native(FFolder);
-    const QByteArray target = folder + '/' + SnapshotName(id);
+    const QByteArray target = Native(FFolder) + '/' + SnapshotName(id);
     if (request.Remove) {
         ::unlink(target.constData());
+        if (!request.AdoptFrom.isEmpty())
+            ::unlink(request.AdoptFrom.constData());
         return;
     }
-    int error = 0;
-    QByteArray temporary = folder + "/." + FSession + '-' + QByteArray::number(id) + ".XXXXXX";
+    QString error;
     if (!OpenSession()) {
-        error = errno;
+        error = SystemErrorMessage(errno == 0 ? EIO : errno);
     } else {
-        TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-        const QByteArray header = Encode(request.Path, request.Text.size());
-        if (file.get() < 0) {
-            error = errno;
-        } else if (!WriteAll(file.get(), header.constData(), header.size())
-                   || !WriteAll(file.get(), request.Text.constData(), request.Text.size()) || ::fsync(file.get()) != 0
-                   || ::rename(temporary.constData(), target.constData()) != 0) {
-            error = errno == 0 ? EIO : errno;
-            ::unlink(temporary.constData());
-        } else {
-            TFileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (directory.get() >= 0)
-                ::fsync(directory.get());
+        const bool adopted = !request.AdoptFrom.isEmpty()
+                             && ::rename(request.AdoptFrom.constData(), target.constData()) == 0;
+        if (!adopted || !request.TextInAdopted) {
+            error = WriteSnapshot(id, target, request);
+            // One copy of the text is enough once the new one is on disk.
+            if (error.isEmpty() && !adopted && !request.AdoptFrom.isEmpty())
+                ::unlink(request.AdoptFrom.constData());
         }
     }
-    std::lock_guard lock(FMutex);
-    FLastError = error == 0 ? QString() : SystemErrorMessage(error);
+    {
+        std::lock_guard lock(FMutex);
+        FLastError = error;
+    }
+    QMetaObject::invokeMethod(&FReports, [this, id, error] { Report(id, error); }, Qt::QueuedConnection);
+}
+
+// Worker thread.
+QString TSnapshotStore::WriteSnapshot(int id, const QByteArray& target, const TRequest& request)
+{
+    const QByteArray folder = Native(FFolder);
+    QByteArray temporary = folder + "/." + FSession + '-' + QByteArray::number(id) + ".XXXXXX";
+    TFileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0)
+        return SystemErrorMessage(errno);
+    const QByteArray header = Encode(request.Path, request.Text.size());
+    errno = 0;
+    if (!WriteAll(file.get(), header.constData(), header.size())
+        || !WriteAll(file.get(), request.Text.constData(), request.Text.size()) || ::fsync(file.get()) != 0
+        || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno == 0 ? EIO : errno;
+        ::unlink(temporary.constData());
+        return SystemErrorMessage(error);
+    }
+    TFileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0)
+        ::fsync(directory.get());
+    return QString();
 }
 
 QByteArray TSnapshotStore::Encode(const QByteArray& path, qsizetype textLength)
@@ -289,11 +370,6 @@ std::vector<TSnapshot> TSnapshotStore::ClaimOrphans()
             snapshots.push_back(std::move(snapshot));
     }
     return snapshots;
-}
-
-void TSnapshotStore::DiscardClaimed(const TSnapshot& snapshot)
-{
-    ::unlink(Native(snapshot.File).constData());
 }
 
 void TSnapshotStore::DiscardClaimed()

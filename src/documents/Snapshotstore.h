@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,8 @@ struct TSnapshot {
 // temporary file that is synced and then renamed over the old snapshot; the
 // queue keeps only the newest request per document and runs requests in
 // order, so a removal is never undone by an older write still on its way.
+// How each write ended goes back to the thread that made the store, through
+// its event loop, to the listener of that document.
 class TSnapshotStore {
 public:
     // The process's store, on the folder its environment names.
@@ -51,8 +55,19 @@ public:
     int NewId();
     // Queues the snapshot of document `id`; `text` is taken over, not copied.
     void Write(int id, QByteArray path, QByteArray text);
-    // Queues the removal of document `id`'s snapshot.
+    // Queues taking over a claimed snapshot as document `id`'s own, its text
+    // being `snapshot.Text`: the file is renamed into this session, so the
+    // text is neither copied nor written again and stays on disk all along.
+    // Written anew when the rename fails.
+    void Adopt(int id, const TSnapshot& snapshot);
+    // Queues the removal of document `id`'s snapshot; its listener goes too.
     void Remove(int id);
+    // `written` hears, on the store's own thread, how each later write of
+    // document `id` ended: an empty text when the snapshot is on disk, the
+    // system's reason when it is not.
+    void Listen(int id, std::function<void(const QString& error)> written);
+    // No more reports for document `id`.
+    void StopListening(int id);
     // Waits until every queued request is done.
     void Flush();
     // The last failure to write a snapshot, as the system says it; empty
@@ -61,12 +76,10 @@ public:
 
     // Takes the orphans of ended sessions for this program: they stay on
     // disk, locked against other starting programs, until DiscardClaimed or
-    // ReleaseClaimed. Files that do not read as snapshots are left out.
+    // ReleaseClaimed; Adopt moves one into this session meanwhile. Files that do not read as snapshots are left out.
     std::vector<TSnapshot> ClaimOrphans();
     // Removes the claimed sessions' files (snapshots, leftovers, locks).
     void DiscardClaimed();
-    // Removes one claimed snapshot only.
-    void DiscardClaimed(const TSnapshot& snapshot);
     // Lets the claimed sessions go, their files kept for a later start.
     void ReleaseClaimed();
 
@@ -79,12 +92,21 @@ private:
         bool Remove = false;
         QByteArray Path;
         QByteArray Text;
+        // A claimed snapshot to rename into this session first; empty when
+        // there is none.
+        QByteArray AdoptFrom;
+        // The renamed snapshot already holds Text: nothing more to write.
+        bool TextInAdopted = false;
     };
 
     // Worker thread.
     void Run();
     bool OpenSession();
     void Store(int id, const TRequest& request);
+    // The reason a write failed; empty when it was written.
+    QString WriteSnapshot(int id, const QByteArray& target, const TRequest& request);
+    // On the store's own thread.
+    void Report(int id, const QString& error);
     QByteArray SnapshotName(int id) const;
 
     const QString FFolder;
@@ -104,6 +126,11 @@ private:
     int FSessionLock = -1;
     // UI thread only: the locks of claimed sessions, by session name.
     std::map<QByteArray, int> FClaimed;
+    // UI thread only: who hears how each document's writes end.
+    std::map<int, std::function<void(const QString&)>> FListeners;
+    // Lives on the thread that made the store; the worker's reports are
+    // queued calls to it.
+    QObject FReports;
 
     std::thread FWorker;
 };

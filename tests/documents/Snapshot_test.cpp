@@ -1,9 +1,13 @@
 #include "documents/Childform.h"
 #include "documents/Snapshotstore.h"
+#include "documents/Statusmessagepanel.h"
 #include "editor/Synmemo.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
+#include "app/Snapshotrestorer.h"
+#include "platform/Colors.h"
+#include "platform/Filedescriptor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -121,6 +128,90 @@ TEST(SnapshotStore, OrphansAreThoseOfEndedSessionsOnly)
     EXPECT_TRUE(starting.ClaimOrphans().empty());
 }
 
+TEST(SnapshotStore, AFolderRemovedWhileRunningIsMadeAgainWithItsLock)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath("state/lectorn");
+    TSnapshotStore store(state);
+    const int id = store.NewId();
+    store.Write(id, "/f", "first");
+    store.Flush();
+    ASSERT_TRUE(QDir(folder.filePath("state")).removeRecursively());
+
+    store.Write(id, "/f", "second");
+    store.Flush();
+    EXPECT_EQ(store.LastError(), "");
+    EXPECT_EQ(Snapshots(state).size(), 1);
+    // Still this living program's: another one starting is not offered it.
+    TSnapshotStore other(state);
+    EXPECT_TRUE(other.ClaimOrphans().empty());
+}
+
+TEST(SnapshotStore, EachWriteIsReportedToItsListenerUntilRemoved)
+{
+    QTemporaryDir folder;
+    // A file where the folder should be.
+    const QString state = folder.filePath("lectorn");
+    QFile blocker(state);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TSnapshotStore store(state);
+    QStringList heard;
+    const int id = store.NewId();
+    store.Listen(id, [&heard](const QString& error) { heard << error; });
+    auto write = [&](qsizetype reports) {
+        store.Write(id, "/f", "text");
+        store.Flush();
+        return QTest::qWaitFor([&] { return heard.size() == reports; }, 5000);
+    };
+
+    ASSERT_TRUE(write(1));
+    EXPECT_EQ(heard[0], SystemErrorMessage(ENOTDIR));
+    ASSERT_TRUE(QFile::remove(state));
+    ASSERT_TRUE(write(2));
+    EXPECT_EQ(heard[1], "");
+    store.Remove(id);
+    EXPECT_FALSE(write(3));
+    EXPECT_EQ(heard.size(), 2);
+}
+
+TEST(SnapshotStore, AnAdoptedSnapshotMovesIntoTheSessionAndLeavesNoCopy)
+{
+    QTemporaryDir folder;
+    {
+        TSnapshotStore ended(folder.path());
+        ended.Write(ended.NewId(), "/a.txt", "kept a");
+        ended.Write(ended.NewId(), "/b.txt", "kept b");
+        ended.Flush();
+    }
+    TSnapshotStore starting(folder.path());
+    std::vector<TSnapshot> orphans = starting.ClaimOrphans();
+    ASSERT_EQ(orphans.size(), 2u);
+    for (const TSnapshot& orphan : orphans)
+        starting.Adopt(starting.NewId(), orphan);
+    // Typed into b while its file may still be on its way: the typed text
+    // is kept, the older one not left behind.
+    starting.Write(2, "/b.txt", "typed b");
+    starting.Flush();
+    starting.ReleaseClaimed();
+
+    QStringList texts;
+    for (const QString& name : Snapshots(folder.path())) {
+        QFile file(QDir(folder.path()).filePath(name));
+        QByteArray path;
+        QByteArray text;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && TSnapshotStore::Decode(file.readAll(), path, text));
+        texts << QString::fromLatin1(text);
+    }
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"kept a", "typed b"}));
+    // Nothing of the ended program is left: only the two snapshots and the
+    // starting program's lock.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    TSnapshotStore third(folder.path());
+    EXPECT_TRUE(third.ClaimOrphans().empty());
+}
+
 // --- Documents and the frame ---------------------------------------------------
 
 // Puts `text` at the start of the document as typed input.
@@ -133,6 +224,10 @@ void Type(TChildForm* document, const QString& text)
 
 class SnapshotTest : public FrameFixture {
 protected:
+    // Short waits, so the tests do not sit through the user's.
+    SnapshotTest() { TChildForm::SnapshotTiming = {200, 400, 200}; }
+    ~SnapshotTest() override { TChildForm::SnapshotTiming = {}; }
+
     QString State() const { return TSnapshotStore::Instance().Folder(); }
     bool WaitForSnapshots(int count)
     {
@@ -141,7 +236,20 @@ protected:
                 TSnapshotStore::Instance().Flush();
                 return Snapshots(State()).size() == count;
             },
-            TChildForm::SnapshotDelayMilliseconds + 5000);
+            TChildForm::SnapshotTiming.LongestMilliseconds + 5000);
+    }
+    // The text of this program's one snapshot; empty while there is none.
+    QByteArray SnapshotText() const
+    {
+        TSnapshotStore::Instance().Flush();
+        const QStringList names = Snapshots(State());
+        QFile file(QDir(State()).filePath(names.value(0)));
+        QByteArray path;
+        QByteArray text;
+        if (names.size() != 1 || !file.open(QIODevice::ReadOnly)
+            || !TSnapshotStore::Decode(file.readAll(), path, text))
+            return QByteArray();
+        return text;
     }
 };
 
@@ -186,6 +294,91 @@ INSTANTIATE_TEST_SUITE_P(
                                                document->SynMemo1->undo();
                                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnapshotTest, SteadyTypingIsKeptWithinTheLongestWait)
+{
+    // The user never pauses long enough for the quiet time.
+    TChildForm::SnapshotTiming.QuietMilliseconds = 60000;
+    StartFrame();
+    TChildForm* document = Open(MakeFile("steady.txt", "old"));
+    ASSERT_NE(document, nullptr);
+    Type(document, QString());
+    QList<QByteArray> kept;
+    for (int key = 0; key < 300 && kept.size() < 2; ++key) {
+        QTest::keyClick(document->SynMemo1, Qt::Key_X);
+        QTest::qWait(10);
+        const QByteArray text = SnapshotText();
+        if (!text.isEmpty() && (kept.isEmpty() || kept.last() != text))
+            kept << text;
+    }
+    // Kept while the typing went on, and kept again as it goes on.
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_LT(kept[0].size(), kept[1].size());
+    for (const QByteArray& text : kept)
+        EXPECT_EQ(text, QByteArray(text.size() - 3, 'x') + "old");
+}
+
+// A file where the state folder should be: no snapshot can be written until
+// Unblock. The folder as it was comes back at the end.
+class BlockedStateFolder {
+public:
+    explicit BlockedStateFolder(QString folder) : FFolder(std::move(folder)), FAway(FFolder + ".away")
+    {
+        if (QFileInfo::exists(FFolder))
+            QDir().rename(FFolder, FAway);
+        Block();
+    }
+    ~BlockedStateFolder()
+    {
+        Unblock();
+        QDir(FFolder).removeRecursively();
+        if (QFileInfo::exists(FAway))
+            QDir().rename(FAway, FFolder);
+    }
+    void Block()
+    {
+        QDir(FFolder).removeRecursively();
+        QFile file(FFolder);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    void Unblock() { QFile::remove(FFolder); }
+
+private:
+    const QString FFolder;
+    const QString FAway;
+};
+
+TEST_F(SnapshotTest, AnUnwritableStateFolderIsToldOnceAndTriedAgainUntilItWorks)
+{
+    StartFrame();
+    TChildForm* document = Open(MakeFile("a.txt", "old"));
+    ASSERT_NE(document, nullptr);
+    BlockedStateFolder blocked(State());
+    const QString told = QStringLiteral("Unsaved changes cannot be kept in %1: %2").arg(State(), SystemErrorMessage(ENOTDIR));
+    auto toldInYellow = [&] {
+        return QTest::qWaitFor([&] { return document->StatusText() == told; }, 5000)
+               && document->MessagePanel->BackColor() == clYellow;
+    };
+
+    Type(document, "new ");
+    ASSERT_TRUE(toldInYellow());
+    // Typing on (which empties the message) and the writes tried again fail
+    // as well, without telling again.
+    QTest::keyClicks(document->SynMemo1, "more ");
+    QTest::qWait(3 * (TChildForm::SnapshotTiming.LongestMilliseconds + TChildForm::SnapshotTiming.RetryMilliseconds));
+    EXPECT_FALSE(TSnapshotStore::Instance().LastError().isEmpty());
+    EXPECT_EQ(document->StatusText(), "");
+
+    // Once the folder can be made, the text is kept without another key.
+    blocked.Unblock();
+    ASSERT_TRUE(WaitForSnapshots(1));
+    EXPECT_EQ(SnapshotText(), document->SynMemo1->GetFileBytes());
+
+    // It worked again: the next failure is told again.
+    blocked.Block();
+    QTest::keyClicks(document->SynMemo1, "again");
+    EXPECT_TRUE(toldInYellow());
+}
 
 // The program that is killed: opens the file the parent named, types, lets
 // the snapshot be written (by the delay, or at once as a termination signal
@@ -399,6 +592,97 @@ TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneAreKeptAndSaidSo)
     EXPECT_EQ(Frame->MDIChildCount(), 0);
     EXPECT_EQ(Snapshots(State()).size(), 1);
     TSnapshotStore::Instance().ClaimOrphans();
+    TSnapshotStore::Instance().DiscardClaimed();
+}
+
+
+// --- Many kept texts -------------------------------------------------------------
+
+// What a program killed with many changed documents leaves: each file's text
+// changed to "restored <name>".
+class ManyKeptTexts : public SnapshotTest {
+protected:
+    static constexpr int Count = 200;
+    std::vector<QString> Paths;
+
+    void SetUp() override
+    {
+        // A document per slice, the progress at once.
+        TSnapshotRestorer::Timing = {0, 0};
+        TSnapshotStore ended(State());
+        for (int i = 0; i < Count; ++i) {
+            const QString name = QStringLiteral("file%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            Paths.push_back(MakeFile(name, "old"));
+            ended.Write(ended.NewId(), QFile::encodeName(Paths.back()), "restored " + name.toLatin1());
+        }
+        ended.Flush();
+    }
+    void TearDown() override
+    {
+        TSnapshotRestorer::Timing = {};
+        SnapshotTest::TearDown();
+    }
+    bool WaitForRestore() const
+    {
+        return QTest::qWaitFor([&] { return !Frame->IsRestoring(); }, 120000);
+    }
+    // A user's Enter on the box: Restore has the focus and is the default.
+    static void PressEnter(QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Return); }
+};
+
+TEST_F(ManyKeptTexts, TheBoxFitsTheScreenAndEnterRestoresThemAll)
+{
+    int listed = 0;
+    bool fits = false;
+    ModalAnswerer restore([&](QWidget* box) {
+        const QRect screen = box->screen()->availableGeometry();
+        const auto* list = box->findChild<QListWidget*>(QStringLiteral("FileList"));
+        const auto* button = box->findChild<QPushButton*>(QStringLiteral("RestoreButton"));
+        listed = list ? list->count() : 0;
+        fits = box->frameGeometry().height() <= screen.height() && box->frameGeometry().width() <= screen.width()
+               && button && box->rect().contains(QRect(button->mapTo(box, QPoint()), button->size()));
+        PressEnter(box);
+    });
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    EXPECT_EQ(restore.Title(), "Restore Unsaved Changes?");
+    EXPECT_EQ(listed, Count);
+    EXPECT_TRUE(fits);
+    ASSERT_TRUE(WaitForRestore());
+
+    ASSERT_EQ(Frame->MDIChildCount(), Count);
+    for (TChildForm* document : Frame->Documents()) {
+        EXPECT_EQ(document->SynMemo1->GetBytes(), "restored " + QFileInfo(document->FileName).fileName().toLatin1());
+        EXPECT_TRUE(document->SynMemo1->Modified());
+    }
+    // Every kept text is this program's now, and none is offered twice.
+    TSnapshotStore::Instance().Flush();
+    EXPECT_EQ(Snapshots(State()).size(), Count);
+    EXPECT_TRUE(TSnapshotStore::Instance().ClaimOrphans().empty());
+}
+
+TEST_F(ManyKeptTexts, EscapeInTheProgressStopsAndKeepsTheRest)
+{
+    std::unique_ptr<ModalAnswerer> cancel;
+    ModalAnswerer restore([&](QWidget* box) {
+        cancel = std::make_unique<ModalAnswerer>([](QWidget* progress) { QTest::keyClick(progress, Qt::Key_Escape); },
+                                                 60000);
+        PressEnter(box);
+    });
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    ASSERT_TRUE(WaitForRestore());
+    ASSERT_TRUE(cancel && cancel->Answered());
+    EXPECT_EQ(cancel->Title(), "Restore Unsaved Changes");
+
+    const int restored = Frame->MDIChildCount();
+    EXPECT_GT(restored, 0);
+    EXPECT_LT(restored, Count);
+    // The others wait for a later start, none of them already open.
+    std::vector<TSnapshot> rest = TSnapshotStore::Instance().ClaimOrphans();
+    EXPECT_EQ(static_cast<int>(rest.size()), Count - restored);
+    for (const TSnapshot& snapshot : rest)
+        EXPECT_EQ(Frame->FindOpenDocument(QFile::decodeName(snapshot.Path)), -1);
     TSnapshotStore::Instance().DiscardClaimed();
 }
 

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -16,6 +18,27 @@ bool PressButton(QWidget* dialog, const QString& button)
     }
     return false;
 }
+
+namespace {
+
+// A message box's text; for another dialog its labels and list rows, a line
+// each.
+QString DialogText(QWidget* dialog)
+{
+    if (auto box = qobject_cast<QMessageBox*>(dialog))
+        return box->text();
+    QStringList lines;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (auto label = qobject_cast<QLabel*>(child); label && !label->text().isEmpty())
+            lines << label->text();
+        else if (auto list = qobject_cast<QListWidget*>(child))
+            for (int row = 0; row < list->count(); ++row)
+                lines << list->item(row)->text();
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 ModalAnswerer::ModalAnswerer(QString button, int timeoutMs)
 {
@@ -48,8 +71,7 @@ void ModalAnswerer::Arm(std::function<void(QWidget*)> action, int timeoutMs)
                          timer->stop();
                          timer->deleteLater();
                          *title = modal->windowTitle();
-                         if (auto box = qobject_cast<QMessageBox*>(modal))
-                             *text = box->text();
+                         *text = DialogText(modal);
                          *answered = true;
                          action(modal);
                      });
