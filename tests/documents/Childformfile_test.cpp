@@ -788,7 +788,7 @@ TEST_P(GoneFile, KeepsTheTextAndItsSnapshotAndSaveWritesItBack)
     EXPECT_EQ(document->SynMemo1->GetBytes(), text);
 
     // Long after every change, the snapshot still holds the text.
-    QTest::qWait(TChildForm::SnapshotDelayMilliseconds + 500);
+    QTest::qWait(TChildForm::SnapshotTiming.QuietMilliseconds + 500);
     EXPECT_EQ(SnapshotOf(path), text);
 
     ASSERT_TRUE(document->Save());
