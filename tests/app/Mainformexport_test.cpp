@@ -5,9 +5,6 @@
 #include "support/Modal.h"
 
 #include <QAction>
-#include <QDir>
-#include <QLineEdit>
-#include <QTest>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -24,15 +21,8 @@ protected:
             EXPECT_EQ(dialog->objectName(), QStringLiteral("ExportDialog1"));
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             SuggestedName = dialog->selectedFiles().value(0);
-            // As a user does: the whole path typed over the offered name, then
-            // Enter. (Choosing it with selectFile raced with the dialog's own
-            // listing of the folder, which could put the offered name back.)
-            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(nameEdit, nullptr);
-            nameEdit->setFocus();
-            QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(nameEdit, path);
-            QTest::keyClick(nameEdit, Qt::Key_Return);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
         });
     }
     static inline QString SuggestedName;
@@ -63,8 +53,7 @@ TEST_F(ExportMenuTest, ShownWithADocumentAndWritesItsColouredText)
     ASSERT_TRUE(answerer->Answered());
     EXPECT_EQ(SuggestedName, document->FileName + ".html");
     const QByteArray page = ReadFile(target);
-    EXPECT_TRUE(page.contains("<title>page.cpp</title>"))
-        << page.constData() << " in a folder holding " << QDir(Folder.path()).entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_TRUE(page.contains("<title>page.cpp</title>")) << page.constData();
     // Latin-1 document (the é is one byte): written as UTF-8.
     EXPECT_TRUE(page.contains("<pre>\n<span class=\"hl-reserved-word\">long</span> "
                               "<span class=\"hl-reserved-word\">int</span> a; "
