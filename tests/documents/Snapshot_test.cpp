@@ -227,6 +227,16 @@ protected:
     // Short waits, so the tests do not sit through the user's.
     SnapshotTest() { TChildForm::SnapshotTiming = {200, 400, 200}; }
     ~SnapshotTest() override { TChildForm::SnapshotTiming = {}; }
+    // A frame destroyed with modified documents keeps their texts, as a
+    // crash would; they belong to this process's session, so the next test
+    // in the same process would count them as its own.
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        TSnapshotStore::Instance().Flush();
+        for (const QString& name : Snapshots(State()))
+            QFile::remove(QDir(State()).filePath(name));
+    }
 
     QString State() const { return TSnapshotStore::Instance().Folder(); }
     bool WaitForSnapshots(int count)
