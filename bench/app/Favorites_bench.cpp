@@ -62,14 +62,15 @@ double StartSeconds(const QString& ini, const QByteArray& content, int& bookmark
     TMainForm frame(ini);
     frame.show();
     QApplication::processEvents();
-    for (QWidget* page : {frame.BookmarksTabSheet, frame.FavoriteFilesTabSheet}) {
-        frame.PageControl1->setCurrentWidget(page);
+    auto* pages = frame.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    for (const char* page : {"BookmarksTabSheet", "FavoriteFilesTabSheet"}) {
+        pages->setCurrentWidget(frame.findChild<QWidget*>(QLatin1String(page)));
         frame.repaint();
         QApplication::processEvents();
     }
     const double seconds = SecondsSince(start);
-    bookmarks = frame.BookmarksTreeView->topLevelItemCount();
-    favorites = frame.FavoriteFilesListView->topLevelItemCount();
+    bookmarks = frame.findChild<TBookmarksTreeView*>(QStringLiteral("BookmarksTreeView"))->topLevelItemCount();
+    favorites = frame.findChild<TFavoriteFilesListView*>(QStringLiteral("FavoriteFilesListView"))->topLevelItemCount();
     return seconds;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/Fileslistview.h"
 #include "app/Mainform.h"
+#include "app/Panelwidget.h"
 #include "shell/Acedit.h"
 
 #include <QAbstractItemView>
@@ -79,17 +80,19 @@ int main(int argc, char** argv)
     TMainForm frame(QString::fromStdString((folder.Path() / "lectorn.ini").string()));
     frame.show();
     QApplication::processEvents();
+    auto& panel = *frame.findChild<TPanelWidget*>();
+    auto* view = frame.findChild<TFilesListView*>(QStringLiteral("FilesListView"));
     const QString listed = QString::fromStdString(files);
 
-    frame.FillFileList(listed); // warm the folder's entries in the kernel's cache
-    frame.FillFileList(QString());
+    panel.FillFileList(listed); // warm the folder's entries in the kernel's cache
+    panel.FillFileList(QString());
     phase("first listing");
     const double before = HeapBytesInUse();
     const double ours = Best(5, [&] {
-        frame.FillFileList(QString());
+        panel.FillFileList(QString());
         const auto start = Clock::now();
-        frame.FillFileList(listed);
-        frame.FilesListView->viewport()->repaint();
+        panel.FillFileList(listed);
+        view->viewport()->repaint();
         return SecondsSince(start);
     });
     const double after = HeapBytesInUse();
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
             return 1e9;
         return SecondsSince(start);
     });
-    std::printf("FIGURE list_100k_files_count %lld\n", static_cast<long long>(frame.FFileNames.size()));
+    std::printf("FIGURE list_100k_files_count %lld\n", static_cast<long long>(panel.FileNames().size()));
     std::printf("FIGURE list_100k_files_seconds %.4f\n", ours);
     std::printf("FIGURE list_100k_ls_sort_seconds %.4f\n", peer);
     std::printf("FIGURE list_100k_ratio_vs_ls_sort %.2f\n", ours / peer);
@@ -109,18 +112,18 @@ int main(int argc, char** argv)
 
     // Scrolling end to end, a page at a time: every row painted asks for its
     // icon; a cache by type keeps this from touching the icon theme.
-    QScrollBar* bar = frame.FilesListView->verticalScrollBar();
+    QScrollBar* bar = view->verticalScrollBar();
     const auto scrollStart = Clock::now();
     int pages = 0;
     for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep()), ++pages) {
         bar->setValue(value);
-        frame.FilesListView->viewport()->repaint();
+        view->viewport()->repaint();
     }
     const double scroll = SecondsSince(scrollStart);
     phase("scroll");
     std::printf("FIGURE list_scroll_page_ms %.3f\n", scroll * 1000 / std::max(1, pages));
 
-    TACEdit* edit = frame.FileNameEdit;
+    auto* edit = frame.findChild<TACEdit*>(QStringLiteral("FileNameEdit"));
     edit->setFocus();
     double worst = 0, total = 0;
     int keys = 0;

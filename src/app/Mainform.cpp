@@ -3,15 +3,9 @@
 #include "Application.h"
 #include "Framebounds.h"
 #include "Mainformdroptarget.h"
+#include "Panelwidget.h"
 #include "Keyboardcontextmenu.h"
-#include "Mousehook.h"
 #include "search/Filesearchresults.h"
-#include "Bookmarkstreeview.h"
-#include "Favoritefileslistview.h"
-#include "Fileslistview.h"
-#include "shell/Acedit.h"
-#include "shell/Filelistwatcher.h"
-#include "shell/Foldertree.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
 #include "platform/Exception.h"
@@ -25,17 +19,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <functional>
 
@@ -44,8 +33,6 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 const QString Settings = QStringLiteral("SETTINGS");
-constexpr int PanelDesignWidth = 225;
-constexpr int PageControlDesignHeight = 153;
 constexpr int CaretRecordDelayMs = 3000;
 
 template <typename T>
@@ -68,7 +55,8 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool vis
 
 } // namespace
 
-TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(const QString& iniPath, QWidget* parent)
+    : QMainWindow(parent), IniFile(std::make_unique<TIniFile>(iniPath))
 {
     MainForm = this;
     DocumentHost = this;
@@ -81,33 +69,28 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent) : QMainWindow(pare
     CreateMenus();
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::ScheduleSessionRecord);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this,
+            [this] { FoldersFilesPanel->SetDocumentsOpen(MDIChildCount() > 0); });
     NameControlsForScreenReaders();
 
-    FCurrentFolder.clear();
     WireLists();
     WirePanel();
-    IniFile = std::make_unique<TIniFile>(iniPath);
-    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FBookmarks, &FFavoriteFiles, &FRecentFiles, &FPreviousFiles})
+    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FRecentFiles, &FPreviousFiles})
         list->IniFile = IniFile.get();
 
     LoadWindowSettings();
-    LoadPanelSettings();
     CreateHighlighters();
     DialogFilter = LoadSyntaxSettings(*IniFile, Highlighters);
-    FBookmarks.Load();
-    FFavoriteFiles.Load();
-    ShowLoadedLists();
+    FoldersFilesPanel->LoadLists();
     FRecentFiles.Load();
     QMetaObject::invokeMethod(this, &TMainForm::UmLoadPrevious, Qt::QueuedConnection);
-    if (FAutoHide)
-        InstallMouseHook();
     FDropTarget = new TMainFormDropTarget(this);
     new TKeyboardContextMenu(this);
 }
 
 TMainForm::~TMainForm()
 {
-    RemoveMouseHook();
+    FoldersFilesPanel->EndAutoHide();
     // Documents closed from here on do not post menu updates to a frame that
     // is going away.
     MainForm = nullptr;
@@ -125,44 +108,12 @@ void TMainForm::CreateLayout()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    FoldersFilesPanel = Named(new QWidget(central), "FoldersFilesPanel");
-    FoldersFilesPanel->setFixedWidth(PanelDesignWidth);
-    auto* panelLayout = new QVBoxLayout(FoldersFilesPanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
-
-    PageControl1 = Named(new QTabWidget(FoldersFilesPanel), "PageControl1");
-    PageControl1->setFixedHeight(PageControlDesignHeight);
-    PageControl1->setDocumentMode(true);
-    // The three page names fit the panel's design width side by side.
-    PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
-    FoldersTabSheet = Named(new QWidget, "FoldersTabSheet");
-    BookmarksTabSheet = Named(new QWidget, "BookmarksTabSheet");
-    FavoriteFilesTabSheet = Named(new QWidget, "FavoriteFilesTabSheet");
-    CreateFoldersTreeView();
-    CreatePanelControls(FoldersFilesPanel);
-    const std::pair<QWidget*, QWidget*> pages[] = {
-        {FoldersTabSheet, FoldersTreeView}, {BookmarksTabSheet, BookmarksTreeView}, {FavoriteFilesTabSheet, FavoriteFilesListView}};
-    for (const auto& [page, view] : pages) {
-        auto* fill = new QVBoxLayout(page);
-        fill->setContentsMargins(0, 0, 0, 0);
-        fill->addWidget(view);
-    }
-    PageControl1->addTab(FoldersTabSheet, QStringLiteral("Folders"));
-    PageControl1->addTab(BookmarksTabSheet, QStringLiteral("Bookmarks"));
-    PageControl1->addTab(FavoriteFilesTabSheet, QStringLiteral("Favorite Files"));
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-
-    HorzSplitter = Named(new TSplitter(Qt::Vertical, PageControl1, FoldersFilesPanel), "HorzSplitter");
-    HorzSplitter->MinSize = 130;
-    panelLayout->addWidget(PageControl1);
-    panelLayout->addWidget(HorzSplitter);
-    panelLayout->addWidget(FileNameEdit);
-    panelLayout->addWidget(FilesListView, 1);
+    FoldersFilesPanel = new TPanelWidget(*IniFile, central);
 
     VertSplitter = Named(new TSplitter(Qt::Horizontal, FoldersFilesPanel, central), "VertSplitter");
-    VertSplitter->MinSize = PanelDesignWidth;
-    VertSplitter->OnCanResize = [this](int& newSize, bool& accept) { VertSplitterCanResize(newSize, accept); };
+    VertSplitter->MinSize = TPanelWidget::DesignWidth;
+    VertSplitter->OnCanResize = [this](int& newSize, bool& accept) { accept = FoldersFilesPanel->CanResizeTo(newSize); };
+    FoldersFilesPanel->SetEdge(VertSplitter);
 
     // The document area sits in an inner main window whose bottom dock area
     // receives the search results window.
@@ -178,14 +129,6 @@ void TMainForm::CreateLayout()
     row->addWidget(DockPanel, 1);
     setCentralWidget(central);
 
-    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
-    AddToBookmarks1 = AddItem(PopupMenu1, "AddToBookmarks1", QStringLiteral("Add To Bookmarks"));
-    AddToFavoriteFiles1 = AddItem(PopupMenu1, "AddToFavoriteFiles1", QStringLiteral("Add To Favorite Files"));
-    SetBookmarkAsCurrentFolder1 =
-        AddItem(PopupMenu1, "SetBookmarkAsCurrentFolder1", QStringLiteral("Set Bookmark As Current Folder"));
-    Remove1 = AddItem(PopupMenu1, "Remove1", QStringLiteral("Remove"));
-    AutoHideTimer = Named(new QTimer(this), "AutoHideTimer");
-    connect(AutoHideTimer, &QTimer::timeout, this, &TMainForm::AutoHideTimerTimer);
 }
 
 void TMainForm::CreateMenus()
@@ -302,33 +245,16 @@ void TMainForm::WireLists()
 void TMainForm::LoadWindowSettings()
 {
     PlaceFrame(IniFile->ReadString(Settings, QStringLiteral("MainWindowSize"), QString()));
-    const int page = IniFile->ReadInteger(Settings, QStringLiteral("ActivePageIndex"), 0);
-    if (page >= 0 && page < PageControl1->count())
-        PageControl1->setCurrentIndex(page);
-    // The panel keeps room below the page control for the file name and list.
-    const int divider = FittingDivider(IniFile->ReadInteger(Settings, QStringLiteral("HorzDivider"), -1),
-                                       height() - HorzSplitter->MinSize, -1);
-    if (divider >= 0)
-        PageControl1->setFixedHeight(divider);
-    FPanelWidth = FittingDivider(IniFile->ReadInteger(Settings, QStringLiteral("VertDivider"), 0), width(), 0);
+    FoldersFilesPanel->LoadSettings(size());
 }
 
-void TMainForm::LoadPanelSettings()
+void TMainForm::WirePanel()
 {
-    FPanelVisible = IniFile->ReadBool(Settings, QStringLiteral("ShowFoldersFiles"), true);
-    FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
-    ReadAutoHideDelay();
-    if (FPanelVisible)
-        ShowPanel();
-    else
-        HidePanel();
-}
-
-void TMainForm::ReadAutoHideDelay()
-{
-    // Only 1..30000 ms is a delay; anything else hides at once.
-    const int delay = IniFile->ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
-    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    connect(FoldersFilesPanel, &TPanelWidget::OpenFileRequested, this, [this](const QString& path) { OpenFile(path); });
+    connect(FoldersFilesPanel, &TPanelWidget::VisibilityChanged, this, [this](bool visible) {
+        ShowFoldersFiles->setVisible(!visible);
+        HideFoldersFiles->setVisible(visible);
+    });
 }
 
 void TMainForm::HideDocumentMenus()
@@ -353,18 +279,6 @@ TSynCustomHighlighter* TMainForm::Dfm() const
     return nullptr;
 }
 
-void TMainForm::InstallMouseHook()
-{
-    if (!MouseHook)
-        MouseHook = new TMouseHook([this](const QPoint& point) { UmMouseMoved(point); });
-}
-
-void TMainForm::RemoveMouseHook()
-{
-    delete MouseHook;
-    MouseHook = nullptr;
-}
-
 void TMainForm::PostChildChanged()
 {
     QMetaObject::invokeMethod(this, &TMainForm::UmChildChanged, Qt::QueuedConnection);
@@ -379,11 +293,12 @@ void TMainForm::DocumentModified()
 void TMainForm::UmChildChanged()
 {
     const int count = MDIChildCount();
+    FoldersFilesPanel->SetDocumentsOpen(count > 0);
     CloseAll1->setVisible(count > 1);
     if (count > 0)
         return;
     HideDocumentMenus();
-    ShowPanel();
+    FoldersFilesPanel->ShowPanel();
 }
 
 void TMainForm::UmLoadPrevious()
@@ -421,67 +336,14 @@ void TMainForm::RecordSession()
     }
 }
 
-void TMainForm::ShowPanel()
-{
-    if (FPanelWidth > 0)
-        FoldersFilesPanel->setFixedWidth(FPanelWidth);
-    ShowFoldersFiles->setVisible(false);
-    HideFoldersFiles->setVisible(true);
-    FPanelVisible = true;
-}
-
-void TMainForm::HidePanel()
-{
-    if (FPanelVisible)
-        FPanelWidth = FoldersFilesPanel->width();
-    FoldersFilesPanel->setFixedWidth(1);
-    ShowFoldersFiles->setVisible(true);
-    HideFoldersFiles->setVisible(false);
-    FPanelVisible = false;
-    AutoHideTimer->stop();
-}
-
 void TMainForm::ShowFoldersFilesClick()
 {
-    ShowPanel();
+    FoldersFilesPanel->ShowPanel();
 }
 
 void TMainForm::HideFoldersFilesClick()
 {
-    HidePanel();
-}
-
-void TMainForm::AutoHideTimerTimer()
-{
-    HidePanel();
-}
-
-void TMainForm::UmMouseMoved(const QPoint& P)
-{
-    // From the panel's top-left corner to the splitter's bottom-right one; the
-    // right and bottom edges lie outside.
-    const QRect hover(FoldersFilesPanel->mapToGlobal(QPoint(0, 0)),
-                      VertSplitter->mapToGlobal(QPoint(VertSplitter->width(), VertSplitter->height())) - QPoint(1, 1));
-    const bool inside = hover.contains(P);
-    const int count = MDIChildCount();
-    if (!FPanelVisible) {
-        if (inside || count == 0)
-            ShowPanel();
-        return;
-    }
-    if (inside) {
-        AutoHideTimer->stop();
-    } else if (count > 0) {
-        if (AutoHideTimer->interval() == 0)
-            HidePanel();
-        else if (!AutoHideTimer->isActive())
-            AutoHideTimer->start();
-    }
-}
-
-void TMainForm::VertSplitterCanResize(int& NewSize, bool& Accept)
-{
-    Accept = FPanelVisible && NewSize >= PanelDesignWidth;
+    FoldersFilesPanel->HidePanel();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -500,8 +362,8 @@ void TMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !IniFile)
         return;
-    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FBookmarks, &FFavoriteFiles, &FRecentFiles})
-        list->Reread();
+    FoldersFilesPanel->RereadLists();
+    FRecentFiles.Reread();
 }
 
 bool TMainForm::CloseQueryDocuments()
@@ -516,7 +378,7 @@ void TMainForm::FormClose()
 {
     if (FileSearchResultsForm)
         FileSearchResultsForm->close();
-    RemoveMouseHook();
+    FoldersFilesPanel->EndAutoHide();
     // A failed write ends the exit with the error box. When a signal ends the
     // program nobody may be there to answer a box: each failure goes to
     // standard error and the other lists are still saved.
@@ -547,10 +409,7 @@ void TMainForm::WriteFrameSettings()
     } else {
         IniFile->DeleteKey(Settings, QStringLiteral("MainWindowSize"));
     }
-    IniFile->WriteBool(Settings, QStringLiteral("ShowFoldersFiles"), FPanelVisible);
-    IniFile->WriteInteger(Settings, QStringLiteral("VertDivider"), FPanelVisible ? FoldersFilesPanel->width() : FPanelWidth);
-    IniFile->WriteInteger(Settings, QStringLiteral("HorzDivider"), PageControl1->height());
-    IniFile->WriteInteger(Settings, QStringLiteral("ActivePageIndex"), PageControl1->currentIndex());
+    FoldersFilesPanel->WriteSettings();
 }
 
 void TMainForm::Exit1Click()

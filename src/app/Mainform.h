@@ -1,12 +1,9 @@
 #pragma once
 
-#include "config/Bookmarks.h"
-#include "config/Favoritefiles.h"
 #include "config/Previousfiles.h"
 #include "config/Recentfiles.h"
 #include "documents/Documenthost.h"
 
-#include <QCursor>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -15,27 +12,15 @@
 
 class QAction;
 class QFileDialog;
-class QIcon;
-class TACEdit;
-class TBookmarksTreeView;
-class TFavoriteFilesListView;
-class TFileNamesModel;
-class TFilesListView;
-class TFileListWatcher;
-class QLineEdit;
-class QListView;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
-class QTabWidget;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TChildForm;
-class TFolderTree;
 class TFindDialog;
 class TMainFormDropTarget;
+class TPanelWidget;
 class TIniFile;
 class TSnapshotRestorer;
 class TSplitter;
@@ -54,27 +39,11 @@ public:
     ~TMainForm() override;
 
     // --- Controls, named as their object names ---
-    QWidget* FoldersFilesPanel = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* FoldersTabSheet = nullptr;
-    QWidget* BookmarksTabSheet = nullptr;
-    QWidget* FavoriteFilesTabSheet = nullptr;
-    TFolderTree* FoldersTreeView = nullptr;
-    TBookmarksTreeView* BookmarksTreeView = nullptr;
-    TFavoriteFilesListView* FavoriteFilesListView = nullptr;
-    TSplitter* HorzSplitter = nullptr;
-    TACEdit* FileNameEdit = nullptr;
-    TFilesListView* FilesListView = nullptr;
+    TPanelWidget* FoldersFilesPanel = nullptr;
     TSplitter* VertSplitter = nullptr;
     QMainWindow* DockPanel = nullptr;
     QMdiArea* MDIClient = nullptr;
     QMenuBar* MainMenu1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QTimer* AutoHideTimer = nullptr;
-    QAction* AddToBookmarks1 = nullptr;
-    QAction* AddToFavoriteFiles1 = nullptr;
-    QAction* SetBookmarkAsCurrentFolder1 = nullptr;
-    QAction* Remove1 = nullptr;
 
     // --- Menu items ---
     QMenu* File1 = nullptr;
@@ -104,13 +73,6 @@ public:
     QAction* About1 = nullptr;
 
     // --- State ---
-    int FPanelWidth = 0;
-    QString FCurrentFolder;
-    QStringList FFileNames;
-    bool FPanelVisible = true;
-    bool FAutoHide = false;
-    TLectornBookmarks FBookmarks;
-    TLectornFavoriteFiles FFavoriteFiles;
     TLectornRecentFiles FRecentFiles;
     TLectornPreviousFiles FPreviousFiles;
     std::vector<TSynCustomHighlighter*> Highlighters;
@@ -137,8 +99,6 @@ public:
     void PostChildChanged() override;
     void DocumentModified() override;
     bool IsFindDialogShown() const override { return FindDialogShown; }
-    void ShowPanel();
-    void HidePanel();
     // Writes the unsaved text of every modified document to disk and waits
     // for it: the program may have to end before anyone answers a question.
     void KeepUnsavedTexts();
@@ -157,7 +117,6 @@ public:
     int MDIChildCount() const;
 
     // --- Private messages ---
-    void UmMouseMoved(const QPoint& P);
     Q_INVOKABLE void UmChildChanged();
     Q_INVOKABLE void UmLoadPrevious();
     // Records the open documents and their carets (soon, once for a burst of
@@ -168,8 +127,6 @@ public:
     // --- Handlers ---
     void ShowFoldersFilesClick();
     void HideFoldersFilesClick();
-    void AutoHideTimerTimer();
-    void VertSplitterCanResize(int& NewSize, bool& Accept);
     void FormClose();
     void Exit1Click();
     void ClearRecentFilesList1Click();
@@ -195,50 +152,6 @@ public:
     // Searches the active document for `Text` with the Find dialog's options.
     void SearchActiveDocument(const QString& Text);
     void About1Click();
-    void PageControl1Change();
-    // The folder tree's selection changed.
-    void FoldersTreeViewChange();
-    void CreateFoldersTreeView();
-
-    // --- The Folders/Files panel (Mainformfilelist.cpp) ---
-    // Lists the files of `Folder` (empty: nothing) as the filter settings say.
-    void FillFileList(const QString& Folder);
-    // Opens the panel's menu at `at` (screen coordinates: the mouse cursor,
-    // or the current row when asked from the keyboard) for one of its
-    // contexts: 1 folder tree, 2 file list, 3 bookmarks tree, 4 favourite files.
-    void ShowPanelPopup(int Context, const QPoint& at);
-    void PopupMenu1Popup();
-    void FoldersTreeViewContextPopup(const QPoint& at = QCursor::pos());
-    void FilesListViewContextPopup(const QPoint& at = QCursor::pos());
-    void FilesListViewDblClick(int row);
-    void FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift);
-    // The small system icon of a file.
-    static QIcon FileItemIcon(const QString& FileName);
-    // Lists the current folder again after other programs changed it,
-    // keeping the selected file and the scroll position.
-    void RefreshFileList();
-
-    // --- Bookmarks and favourite files views (Mainformbookmarks.cpp) ---
-    void BookmarkAdded(const QString& path, const QString& friendlyName);
-    void BookmarkRemoved(const QString& path);
-    void FavoriteFileAdded(const QString& path);
-    void FavoriteFileRemoved(const QString& path);
-    void AddToBookmarks1Click();
-    void AddToFavoriteFiles1Click();
-    void SetBookmarkAsCurrentFolder1Click();
-    void Remove1Click();
-    void BookmarksTreeViewChange(QTreeWidgetItem* Node);
-    void BookmarksTreeViewExpanding(QTreeWidgetItem* Node);
-    void BookmarksTreeViewCollapsed(QTreeWidgetItem* Node);
-    void BookmarksTreeViewContextPopup(const QPoint& at = QCursor::pos());
-    void FavoriteFilesListViewContextPopup(const QPoint& at = QCursor::pos());
-    void FavoriteFilesListViewDblClick(QTreeWidgetItem* item);
-    void SetBookmarkNodeIcons(QTreeWidgetItem* Node);
-    void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);
-    // Shows the entries the lists reported while loading, each page in one
-    // change of its view (ten thousand rows one by one would take minutes).
-    void ShowLoadedLists();
-
     int FindOpenDocument(const QString& FileName) const;
     bool AskNameNotOpen(QFileDialog& dialog, QString& chosen);
     void CreateDocument(const QString& FileName, qint64 Position);
@@ -253,7 +166,6 @@ protected:
 
 private:
     void CreateLayout();
-    void CreatePanelControls(QWidget* panel);
     void WirePanel();
     void CreateMenus();
     void WireLists();
@@ -268,12 +180,8 @@ private:
     QRect DocumentArea() const;
     void PlaceNewDocument(QMdiSubWindow* window);
     void ActivateFromWindowList(QMdiSubWindow* window);
-    void LoadPanelSettings();
     void WriteFrameSettings();
-    void ReadAutoHideDelay();
     void HideDocumentMenus();
-    void InstallMouseHook();
-    void RemoveMouseHook();
     bool CloseQueryDocuments();
     QMdiSubWindow* SubWindowOf(const TChildForm* document) const;
     void UpdateDocumentMenus(bool loaded);
@@ -294,12 +202,6 @@ private:
 
     QStringList FStartupFiles;
     TMainFormDropTarget* FDropTarget = nullptr;
-    TFileNamesModel* FFileNamesModel = nullptr;
-    std::unique_ptr<TFileListWatcher> FFolderWatcher;
-    // Reported while the lists load, not shown yet (ShowLoadedLists):
-    // bookmarks as path and friendly name, favourites as paths.
-    QList<QPair<QString, QString>> FLoadedBookmarks;
-    QStringList FLoadedFavorites;
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     QList<QAction*> FViewMenuDocuments;
     // The Open dialog's last type and folder, kept for the run.

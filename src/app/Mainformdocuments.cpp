@@ -4,12 +4,11 @@
 #include "Mainform.h"
 
 #include "About.h"
-#include "Mousehook.h"
+#include "Panelwidget.h"
 #include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
-#include "shell/Foldertree.h"
 #include "documents/Syntaxchoiceform.h"
 #include "platform/Exception.h"
 #include "platform/Filenames.h"
@@ -149,6 +148,7 @@ void TMainForm::UpdateDocumentMenus(bool loaded)
             item->setVisible(true);
     }
     CloseAll1->setVisible(MDIChildCount() > 1);
+    FoldersFilesPanel->SetDocumentsOpen(MDIChildCount() > 0);
 }
 
 TSynCustomHighlighter* TMainForm::PickHighlighter(const QString& FileName)
@@ -173,11 +173,7 @@ QString TMainForm::OpenDialogFolder() const
 {
     if (const TChildForm* document = ActiveDocument())
         return QFileInfo(document->FileName).absolutePath();
-    if (PageControl1->currentWidget() == FoldersTabSheet)
-        return FoldersTreeView->Directory();
-    if (PageControl1->currentWidget() == BookmarksTabSheet)
-        return FCurrentFolder;
-    return QString();
+    return FoldersFilesPanel->BrowsedFolder();
 }
 
 void TMainForm::Open1Click()
@@ -222,9 +218,10 @@ void TMainForm::CloseAll1Click()
         MDIClient->removeSubWindow(window);
         delete window;
     }
+    FoldersFilesPanel->SetDocumentsOpen(MDIChildCount() > 0);
     if (MDIChildCount() == 0) {
         HideDocumentMenus();
-        ShowPanel();
+        FoldersFilesPanel->ShowPanel();
     } else {
         CloseAll1->setVisible(MDIChildCount() > 1);
     }
@@ -301,15 +298,9 @@ void TMainForm::Configure1Click()
         if (settings.exec() != QDialog::Accepted)
             return;
     }
-    FAutoHide = IniFile->ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
-    ReadAutoHideDelay();
     FRecentFiles.SetMaxAllowed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
     FRecentFiles.SetMaxDisplayed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentDisplayed"), 10));
-    PageControl1Change();
-    if (MouseHook && !FAutoHide)
-        RemoveMouseHook();
-    else if (!MouseHook && FAutoHide)
-        InstallMouseHook();
+    FoldersFilesPanel->ApplySettings();
 }
 
 void TMainForm::About1Click()

@@ -246,16 +246,9 @@ void TMainForm::ActivateFromWindowList(QMdiSubWindow* window)
 void TMainForm::NameControlsForScreenReaders()
 {
     // What each control is to a person; controls with a visible text of
-    // their own (menus, tabs, buttons, labels) are spoken by that text.
+    // their own (menus, tabs, buttons, labels) are spoken by that text. The
+    // panel names its own.
     static const std::pair<const char*, const char*> names[] = {
-        {"FoldersFilesPanel", "Folders and files"},
-        {"PageControl1", "Folders, bookmarks and favorite files"},
-        {"FoldersTreeView", "Folders"},
-        {"BookmarksTreeView", "Bookmarks"},
-        {"FavoriteFilesListView", "Favorite files"},
-        {"HorzSplitter", "Divider between the folders and the files"},
-        {"FileNameEdit", "File name"},
-        {"FilesListView", "Files"},
         {"VertSplitter", "Divider between the panel and the documents"},
         {"MDIClient", "Documents"},
         {"MainMenu1", "Menu bar"},

@@ -48,18 +48,18 @@ TEST_F(ConfigureTest, OkAppliesWhatTheFrameTakesFromTheFile)
             settings.MaxRecentDisplayedSpinEdit->setValue(6);
         },
         true);
-    EXPECT_TRUE(Frame->FAutoHide);
+    EXPECT_TRUE(Panel().Panel->AutoHide());
     EXPECT_NE(MouseHook, nullptr);
-    EXPECT_EQ(Frame->AutoHideTimer->interval(), 750);
+    EXPECT_EQ(Panel().AutoHideTimer->interval(), 750);
     EXPECT_EQ(Frame->FRecentFiles.MaxAllowed, 30);
     EXPECT_EQ(Frame->FRecentFiles.MaxDisplayed, 6);
 
     // Turning auto-hide off removes the hook but leaves the panel alone.
-    Frame->HidePanel();
+    Panel().Panel->HidePanel();
     Configure([](TSettingsForm& settings) { settings.AutoHideCheckBox->setChecked(false); }, true);
-    EXPECT_FALSE(Frame->FAutoHide);
+    EXPECT_FALSE(Panel().Panel->AutoHide());
     EXPECT_EQ(MouseHook, nullptr);
-    EXPECT_FALSE(Frame->FPanelVisible);
+    EXPECT_FALSE(Panel().Panel->PanelVisible());
 }
 
 TEST_F(ConfigureTest, CancelRereadsNothing)
@@ -67,7 +67,7 @@ TEST_F(ConfigureTest, CancelRereadsNothing)
     WriteIni("[SETTINGS]\nAutoHideFoldersFiles=0\n");
     StartFrame();
     Configure([](TSettingsForm& settings) { settings.AutoHideCheckBox->setChecked(true); }, false);
-    EXPECT_FALSE(Frame->FAutoHide);
+    EXPECT_FALSE(Panel().Panel->AutoHide());
     EXPECT_EQ(MouseHook, nullptr);
 }
 

@@ -240,7 +240,7 @@ TEST_F(DocumentCommandsTest, ClosingTheLastDocumentHidesItsMenusAndShowsThePanel
 {
     StartFrame();
     TChildForm* document = Open(MakeFile("a.txt", "a"));
-    Frame->HidePanel();
+    Panel().Panel->HidePanel();
     document->SynMemo1->insert("x");
     {
         ModalAnswerer no("No");
@@ -250,7 +250,7 @@ TEST_F(DocumentCommandsTest, ClosingTheLastDocumentHidesItsMenusAndShowsThePanel
     }
     EXPECT_EQ(Frame->MDIChildCount(), 0);
     EXPECT_TRUE(VisibleDocumentItems().isEmpty());
-    EXPECT_TRUE(Frame->FPanelVisible);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
     EXPECT_EQ(ReadFile(Folder.filePath("a.txt")), "a") << "No closes without writing";
 }
 

@@ -40,11 +40,11 @@ TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
     for (QAction* item : {frame.Open1, frame.Exit1, frame.FindInFiles1, frame.HideFoldersFiles, frame.Configure1,
                           frame.About1})
         EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
-    EXPECT_TRUE(frame.FPanelVisible);
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 225);
-    EXPECT_EQ(frame.PageControl1->height(), 153);
-    EXPECT_EQ(frame.PageControl1->currentIndex(), 0);
-    EXPECT_EQ(frame.AutoHideTimer->interval(), 0);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
+    EXPECT_EQ(Panel().Panel->width(), 225);
+    EXPECT_EQ(Panel().PageControl1->height(), 153);
+    EXPECT_EQ(Panel().PageControl1->currentIndex(), 0);
+    EXPECT_EQ(Panel().AutoHideTimer->interval(), 0);
     EXPECT_EQ(MouseHook, nullptr);
     EXPECT_EQ(frame.FRecentFiles.MaxAllowed, 100);
     EXPECT_EQ(frame.FRecentFiles.MaxDisplayed, 10);
@@ -135,8 +135,8 @@ TEST_P(Dividers, AreApplied)
 {
     WriteIni(QByteArray("[SETTINGS]\n") + GetParam().settings);
     TMainForm& frame = StartFrame();
-    EXPECT_EQ(frame.PageControl1->height(), GetParam().pageControlHeight);
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), GetParam().panelWidth);
+    EXPECT_EQ(Panel().PageControl1->height(), GetParam().pageControlHeight);
+    EXPECT_EQ(Panel().Panel->width(), GetParam().panelWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dividers,
@@ -162,7 +162,8 @@ class AutoHideDelay : public MainFormTest, public ::testing::WithParamInterface<
 TEST_P(AutoHideDelay, IsUsedOnlyFromOneTo30000)
 {
     WriteIni(QByteArray("[SETTINGS]\nAutoHideDelay=") + GetParam().stored + "\n");
-    EXPECT_EQ(StartFrame().AutoHideTimer->interval(), GetParam().interval);
+    StartFrame();
+    EXPECT_EQ(Panel().AutoHideTimer->interval(), GetParam().interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoHideDelay,
@@ -177,41 +178,36 @@ TEST_F(MainFormTest, ClosingWithPanelHiddenStoresItHiddenWithTheRememberedWidth)
     WriteIni("[SETTINGS]\nVertDivider=300\n");
     TMainForm& frame = StartFrame();
     frame.HideFoldersFiles->trigger();
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 1);
+    EXPECT_EQ(Panel().Panel->width(), 1);
     EXPECT_TRUE(frame.ShowFoldersFiles->isVisible());
     EXPECT_FALSE(frame.HideFoldersFiles->isVisible());
-    frame.HidePanel(); // hiding a hidden panel keeps the remembered width
+    Panel().Panel->HidePanel(); // hiding a hidden panel keeps the remembered width
     frame.close();
     EXPECT_FALSE(Ini().ReadBool("SETTINGS", "ShowFoldersFiles", true));
     EXPECT_EQ(Ini().ReadInteger("SETTINGS", "VertDivider", 0), 300);
 
     TMainForm& again = StartFrame();
-    EXPECT_FALSE(again.FPanelVisible);
-    EXPECT_EQ(again.FoldersFilesPanel->width(), 1);
+    EXPECT_FALSE(Panel().Panel->PanelVisible());
+    EXPECT_EQ(Panel().Panel->width(), 1);
     again.ShowFoldersFiles->trigger();
-    EXPECT_EQ(again.FoldersFilesPanel->width(), 300);
+    EXPECT_EQ(Panel().Panel->width(), 300);
 }
 
 TEST_F(MainFormTest, PanelSplitterRefusesNarrowWidthsAndDragsWhileHidden)
 {
     TMainForm& frame = StartFrame();
-    frame.VertSplitter->RequestSize(260);
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 260);
-    frame.VertSplitter->RequestSize(100);
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 225) << "narrower drags stop at the minimum";
-    frame.VertSplitter->RequestSize(260);
-    int size = 300;
-    bool accept = true;
-    frame.VertSplitterCanResize(size, accept);
-    EXPECT_TRUE(accept);
-    size = 224;
-    frame.VertSplitterCanResize(size, accept);
-    EXPECT_FALSE(accept);
-    frame.HidePanel();
-    frame.VertSplitter->RequestSize(400);
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 1);
-    frame.ShowPanel();
-    EXPECT_EQ(frame.FoldersFilesPanel->width(), 260);
+    Panel().VertSplitter->RequestSize(260);
+    EXPECT_EQ(Panel().Panel->width(), 260);
+    Panel().VertSplitter->RequestSize(100);
+    EXPECT_EQ(Panel().Panel->width(), 225) << "narrower drags stop at the minimum";
+    Panel().VertSplitter->RequestSize(260);
+    EXPECT_TRUE(Panel().Panel->CanResizeTo(300));
+    EXPECT_FALSE(Panel().Panel->CanResizeTo(224));
+    Panel().Panel->HidePanel();
+    Panel().VertSplitter->RequestSize(400);
+    EXPECT_EQ(Panel().Panel->width(), 1);
+    Panel().Panel->ShowPanel();
+    EXPECT_EQ(Panel().Panel->width(), 260);
 }
 
 // Mouse events sent to the frame's native window, as the windowing system
@@ -230,8 +226,8 @@ protected:
         }
         MouseButtonsDown = 0;
     }
-    QPoint Inside() const { return frame->FoldersFilesPanel->mapTo(frame, QPoint(0, 50)); }
-    QPoint Strip() const { return frame->VertSplitter->mapTo(frame, QPoint(1, 50)); }
+    QPoint Inside() const { return Panel().Panel->mapTo(frame, QPoint(0, 50)); }
+    QPoint Strip() const { return Panel().VertSplitter->mapTo(frame, QPoint(1, 50)); }
     QPoint Outside() const { return frame->DockPanel->mapTo(frame, QPoint(200, 200)); }
     // Qt drops a move to where the cursor already is, so every move lands on
     // a slightly different point.
@@ -254,40 +250,40 @@ TEST_F(AutoHideTest, NoDelayHidesOnFirstMoveOutsideAndTheStripBringsItBack)
 {
     Start(0, true);
     MoveTo(Inside());
-    EXPECT_TRUE(frame->FPanelVisible);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
     MoveTo(Outside());
-    EXPECT_FALSE(frame->FPanelVisible);
+    EXPECT_FALSE(Panel().Panel->PanelVisible());
     MoveTo(Outside());
-    EXPECT_FALSE(frame->FPanelVisible);
+    EXPECT_FALSE(Panel().Panel->PanelVisible());
     MoveTo(Strip());
-    EXPECT_TRUE(frame->FPanelVisible);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
 }
 
 TEST_F(AutoHideTest, WithoutDocumentsThePanelStaysAndAnyMoveShowsIt)
 {
     Start(0, false);
     MoveTo(Outside());
-    EXPECT_TRUE(frame->FPanelVisible);
-    frame->HidePanel();
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
+    Panel().Panel->HidePanel();
     MoveTo(Outside());
-    EXPECT_TRUE(frame->FPanelVisible);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
 }
 
 TEST_F(AutoHideTest, DelayCountsFromTheFirstMoveOutsideAndMovingBackCancels)
 {
     Start(400, true);
     MoveTo(Outside());
-    EXPECT_TRUE(frame->AutoHideTimer->isActive());
+    EXPECT_TRUE(Panel().AutoHideTimer->isActive());
     MoveTo(Inside());
-    EXPECT_FALSE(frame->AutoHideTimer->isActive());
-    EXPECT_TRUE(frame->FPanelVisible);
+    EXPECT_FALSE(Panel().AutoHideTimer->isActive());
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
 
     MoveTo(Outside());
     QTest::qWait(150);
     MoveTo(Outside() + QPoint(5, 5));
-    EXPECT_LT(frame->AutoHideTimer->remainingTime(), 400 - 100) << "a second move must not restart the delay";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->FPanelVisible; }, 2000));
-    EXPECT_FALSE(frame->AutoHideTimer->isActive());
+    EXPECT_LT(Panel().AutoHideTimer->remainingTime(), 400 - 100) << "a second move must not restart the delay";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Panel().Panel->PanelVisible(); }, 2000));
+    EXPECT_FALSE(Panel().AutoHideTimer->isActive());
 }
 
 TEST_F(AutoHideTest, HeldButtonSuppressesMovesAndCounterNeverGoesBelowZero)
@@ -296,13 +292,13 @@ TEST_F(AutoHideTest, HeldButtonSuppressesMovesAndCounterNeverGoesBelowZero)
     QTest::mousePress(frame->windowHandle(), Qt::LeftButton, {}, Inside());
     EXPECT_EQ(MouseButtonsDown, 1);
     MoveTo(Outside());
-    EXPECT_TRUE(frame->FPanelVisible);
+    EXPECT_TRUE(Panel().Panel->PanelVisible());
     QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, Outside());
     EXPECT_EQ(MouseButtonsDown, 0);
     QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, {}, Outside());
     EXPECT_EQ(MouseButtonsDown, 0);
     MoveTo(Outside() + QPoint(3, 3));
-    EXPECT_FALSE(frame->FPanelVisible);
+    EXPECT_FALSE(Panel().Panel->PanelVisible());
 }
 
 // Starts a private copy of the program, so the configuration file beside it

@@ -15,7 +15,7 @@ TEST_F(FoldersPageTest, TheTreeIsActiveAndItsSelectionIsTheFoldersPagesFolder)
 {
     TMainForm& frame = StartFrame();
     auto* tree = frame.findChild<TFolderTree*>(QStringLiteral("FoldersTreeView"));
-    ASSERT_EQ(tree, frame.FoldersTreeView);
+    ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(tree->Active());
     EXPECT_EQ(tree->indentation(), 19);
     EXPECT_EQ(tree->accessibleName(), QStringLiteral("Folders"));
@@ -24,18 +24,18 @@ TEST_F(FoldersPageTest, TheTreeIsActiveAndItsSelectionIsTheFoldersPagesFolder)
 
     const QString folder = Folder.path() + QStringLiteral("/src");
     QDir().mkpath(folder);
-    frame.PageControl1->setCurrentWidget(frame.FoldersTabSheet);
+    Panel().PageControl1->setCurrentWidget(Panel().FoldersTabSheet);
     tree->SetDirectory(folder);
-    EXPECT_EQ(frame.FCurrentFolder, folder + QStringLiteral("/"));
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), folder + QStringLiteral("/"));
 
     // A selection made while another page shows leaves that page's folder.
-    frame.PageControl1->setCurrentWidget(frame.FavoriteFilesTabSheet);
+    Panel().PageControl1->setCurrentWidget(Panel().FavoriteFilesTabSheet);
     tree->SetDirectory(Folder.path());
-    EXPECT_EQ(frame.FCurrentFolder, QString());
-    frame.PageControl1->setCurrentWidget(frame.FoldersTabSheet);
-    EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/"));
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), QString());
+    Panel().PageControl1->setCurrentWidget(Panel().FoldersTabSheet);
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), Folder.path() + QStringLiteral("/"));
     tree->SetDirectory(QString());
-    EXPECT_EQ(frame.FCurrentFolder, QString());
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), QString());
 
     // Closing with a folder selected tears the tree down quietly.
     tree->SetDirectory(folder);
@@ -51,22 +51,22 @@ TEST_F(FoldersPageTest, AFolderChosenByMouseOrKeyboardIsListed)
     MakeFile("a/one.txt", "1");
     MakeFile("b/two.txt", "2");
     frame.show();
-    TFolderTree* tree = frame.FoldersTreeView;
+    TFolderTree* tree = Panel().FoldersTreeView;
     tree->SetDirectory(Folder.path() + QStringLiteral("/b"));
-    ASSERT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/b/"));
+    ASSERT_EQ(Panel().Panel->CurrentFolder(), Folder.path() + QStringLiteral("/b/"));
     QTreeWidgetItem* b = tree->currentItem();
     QTreeWidgetItem* a = b->parent()->child(b->parent()->indexOfChild(b) - 1);
     ASSERT_EQ(a->text(0), QStringLiteral("a"));
     Settle();
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(a).center());
-    EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/a/"));
-    EXPECT_EQ(frame.FFileNames, QStringList{"one.txt"});
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), Folder.path() + QStringLiteral("/a/"));
+    EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"one.txt"});
 
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down);
-    EXPECT_EQ(frame.FCurrentFolder, Folder.path() + QStringLiteral("/b/"));
-    EXPECT_EQ(frame.FFileNames, QStringList{"two.txt"});
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), Folder.path() + QStringLiteral("/b/"));
+    EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"two.txt"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/Favoritefileslistview.h"
 #include "app/Fileslistview.h"
 #include "app/Mainform.h"
+#include "app/Panelwidget.h"
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
 #include "editor/Synmemo.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -48,13 +50,13 @@ protected:
     QStringList Shown() const
     {
         QStringList names;
-        QAbstractItemModel* model = Frame->FilesListView->model();
+        QAbstractItemModel* model = Panel().FilesListView->model();
         for (int row = 0; row < model->rowCount(); ++row)
             names << model->index(row, 0).data().toString();
         return names;
     }
-    QTreeWidgetItem* Bookmark(int i) const { return Frame->BookmarksTreeView->topLevelItem(i); }
-    void Page(QWidget* page) { Frame->PageControl1->setCurrentWidget(page); }
+    QTreeWidgetItem* Bookmark(int i) const { return Panel().BookmarksTreeView->topLevelItem(i); }
+    void Page(QWidget* page) { Panel().PageControl1->setCurrentWidget(page); }
     static QStringList Rows(const QTreeWidget* view)
     {
         QStringList rows;
@@ -85,13 +87,29 @@ protected:
         // Selected too when the row was current already.
         QTest::keyClick(view, Qt::Key_Space);
     }
+    // A right click on `view`: the context menu event the window system
+    // sends to the widget under the mouse.
+    static void RightClick(QAbstractItemView* view)
+    {
+        const QPoint at = view->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+    // Double-clicks `item` with the mouse: a click, then the second press
+    // that the window system reports as a double-click.
+    static void DoubleClick(QTreeWidget* view, QTreeWidgetItem* item)
+    {
+        const QPoint at = view->visualItemRect(item).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
     // Opens the panel menu of the focused `view` with Shift+F10 and chooses
     // the item `name` with the arrow keys and Enter.
     void ChooseFromMenu(QAbstractItemView* view, const QString& name)
     {
         Focus(view);
         QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
-        QMenu* menu = Frame->PopupMenu1;
+        QMenu* menu = Panel().PopupMenu1;
         ASSERT_TRUE(menu->isVisible()) << name.toStdString();
         for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->objectName() == name); ++i)
             QTest::keyClick(menu, Qt::Key_Down);
@@ -156,10 +174,10 @@ TEST_F(PanelTest, FilterModesDecideWhichFilesAreListed)
         QDir().mkpath(List + "subfolder.c");
         WriteIni("[SETTINGS]\n" + c.settings);
         StartFrame();
-        Frame->FillFileList(QDir::cleanPath(List));
-        EXPECT_EQ(Frame->FFileNames, c.listed);
+        Panel().Panel->FillFileList(QDir::cleanPath(List));
+        EXPECT_EQ(Panel().Panel->FileNames(), c.listed);
         EXPECT_EQ(Shown(), c.listed);
-        EXPECT_EQ(Frame->FCurrentFolder, List);
+        EXPECT_EQ(Panel().Panel->CurrentFolder(), List);
         Frame.reset();
     }
 }
@@ -169,26 +187,26 @@ TEST_F(PanelTest, SaysLoadingWhileItRefillsAndShowsTheNamesAfter)
     MakeFiles({"one", "two"});
     StartFrame();
     struct PaintSpy : QObject {
-        TMainForm* frame;
+        TFilesListView* view;
         QList<std::pair<int, int>> painted; // Tag, rows
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::Paint)
-                painted << std::pair(frame->FilesListView->Tag, frame->FilesListView->model()->rowCount());
+                painted << std::pair(view->Tag, view->model()->rowCount());
             return false;
         }
     } spy;
-    spy.frame = Frame.get();
-    Frame->FilesListView->viewport()->installEventFilter(&spy);
-    Frame->FillFileList(List);
+    spy.view = Panel().FilesListView;
+    Panel().FilesListView->viewport()->installEventFilter(&spy);
+    Panel().Panel->FillFileList(List);
     ASSERT_FALSE(spy.painted.isEmpty());
     EXPECT_EQ(spy.painted.front(), std::pair(1, 0)) << "painted before listing, empty and loading";
-    EXPECT_EQ(Frame->FilesListView->Tag, 0);
+    EXPECT_EQ(Panel().FilesListView->Tag, 0);
     EXPECT_EQ(Shown(), (QStringList{"one", "two"}));
 
-    Frame->FillFileList(Folder.filePath("vanished"));
+    Panel().Panel->FillFileList(Folder.filePath("vanished"));
     EXPECT_TRUE(Shown().isEmpty());
-    EXPECT_EQ(Frame->FilesListView->Tag, 0);
+    EXPECT_EQ(Panel().FilesListView->Tag, 0);
 }
 
 TEST_F(PanelTest, EnterOpensTheTypedNameButCtrlEnterDoesNot)
@@ -196,8 +214,8 @@ TEST_F(PanelTest, EnterOpensTheTypedNameButCtrlEnterDoesNot)
     MakeFiles({"main.cpp", "notes.txt"});
     const QString elsewhere = MakeFile("elsewhere.txt", "x");
     StartFrame();
-    Frame->FillFileList(List);
-    TACEdit* edit = Frame->FileNameEdit;
+    Panel().Panel->FillFileList(List);
+    TACEdit* edit = Panel().FileNameEdit;
     edit->setText("notes.txt");
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
     Settle();
@@ -223,14 +241,14 @@ TEST_F(PanelTest, RowsAskForIconsOnlyWhenPaintedAndShareOneIconPerType)
         names << QString("f%1.%2").arg(i, 4, 10, QChar('0')).arg(QStringList{"cpp", "txt", "py"}.at(i % 3));
     MakeFiles(names);
     StartFrame();
-    auto* model = qobject_cast<TFileNamesModel*>(Frame->FilesListView->model());
+    auto* model = qobject_cast<TFileNamesModel*>(Panel().FilesListView->model());
     ASSERT_NE(model, nullptr);
     int asked = 0;
     const auto icon = model->OnGetImage;
     model->OnGetImage = [&](const QString& caption) { return ++asked, icon(caption); };
     const int iconsBefore = SystemIconCount();
-    Frame->FillFileList(List);
-    QListView* view = Frame->FilesListView;
+    Panel().Panel->FillFileList(List);
+    QListView* view = Panel().FilesListView;
     const int rowsShown = view->viewport()->height() / std::max(1, view->sizeHintForRow(0)) + 1;
     for (QScrollBar* bar = view->verticalScrollBar(); bar->value() < bar->maximum();) {
         asked = 0;
@@ -255,21 +273,21 @@ TEST_F(PanelTest, AFolderTheUserMayNotReadSaysWhyInTheListWithoutAMessageBox)
     ::chmod(QFile::encodeName(Folder.path()).constData(), 0755);
     ::chmod(QFile::encodeName(List).constData(), 0311);
     StartFrame();
-    const auto notice = [&] { return Frame->FilesListView->findChild<QLabel*>("FilesListNotice"); };
+    const auto notice = [&] { return Panel().FilesListView->findChild<QLabel*>("FilesListNotice"); };
     ASSERT_TRUE(notice());
     EXPECT_TRUE(AsOrdinaryUser([&] {
-        Frame->FillFileList(List);
-        const bool empty = Frame->FFileNames.isEmpty() && Shown().isEmpty() && Frame->FilesListView->Tag == 0
-                           && !QApplication::activeModalWidget() && Frame->FCurrentFolder == List;
+        Panel().Panel->FillFileList(List);
+        const bool empty = Panel().Panel->FileNames().isEmpty() && Shown().isEmpty() && Panel().FilesListView->Tag == 0
+                           && !QApplication::activeModalWidget() && Panel().Panel->CurrentFolder() == List;
         const bool said = notice()->isVisible() && notice()->text() == "Permission denied"
                           && notice()->accessibleName().contains("Permission denied")
-                          && Frame->FilesListView->accessibleDescription() == "Permission denied";
-        Frame->FillFileList(QFileInfo(readable).path());
+                          && Panel().FilesListView->accessibleDescription() == "Permission denied";
+        Panel().Panel->FillFileList(QFileInfo(readable).path());
         return empty && said && Shown() == QStringList{"seen.txt"} && !notice()->isVisible()
-               && Frame->FilesListView->accessibleDescription().isEmpty();
+               && Panel().FilesListView->accessibleDescription().isEmpty();
     }));
     ::chmod(QFile::encodeName(List).constData(), 0755);
-    Frame->FillFileList(List);
+    Panel().Panel->FillFileList(List);
     EXPECT_EQ(Shown(), (QStringList{"private.cpp", "secret.txt"}));
     EXPECT_FALSE(notice()->isVisible());
     // A listed folder deleted by another program says so too.
@@ -282,8 +300,8 @@ TEST_F(PanelTest, TheFileNameEditCompletesFromTheList)
 {
     MakeFiles({"alpha.c", "Alps.h", "beta"});
     StartFrame();
-    Frame->FillFileList(List);
-    TACEdit* edit = Frame->FileNameEdit;
+    Panel().Panel->FillFileList(List);
+    TACEdit* edit = Panel().FileNameEdit;
     edit->setFocus();
     QTest::keyClicks(edit, "AL");
     EXPECT_EQ(edit->text(), "ALpha.c");
@@ -294,8 +312,8 @@ TEST_F(PanelTest, DoubleClickOpensTheRowUnderTheMouse)
 {
     MakeFiles({"a.txt", "b.txt"});
     StartFrame();
-    Frame->FillFileList(List);
-    TFilesListView* view = Frame->FilesListView;
+    Panel().Panel->FillFileList(List);
+    TFilesListView* view = Panel().FilesListView;
     const QRect second = view->visualRect(view->model()->index(1, 0));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
     Settle();
@@ -305,8 +323,8 @@ TEST_F(PanelTest, DoubleClickOpensTheRowUnderTheMouse)
     Settle();
     EXPECT_EQ(Frame->MDIChildCount(), 1) << "empty space opens nothing";
 
-    Page(Frame->FavoriteFilesTabSheet);
-    EXPECT_TRUE(Frame->FCurrentFolder.isEmpty());
+    Page(Panel().FavoriteFilesTabSheet);
+    EXPECT_TRUE(Panel().Panel->CurrentFolder().isEmpty());
     EXPECT_TRUE(Shown().isEmpty());
 }
 
@@ -322,32 +340,32 @@ TEST_F(PanelTest, TheContextMenuShowsTheItemsOfItsContext)
         std::function<void()> open;
         QStringList shown; // empty: the menu does not open
     };
-    TMainForm& f = *Frame;
+    const PanelControls f = Panel();
     const Case cases[] = {
-        {"folder tree without a folder", [&] { f.FoldersTreeView->SetDirectory(""); }, [&] { f.FoldersTreeViewContextPopup(); }, {}},
-        {"folder tree", [&] { f.FoldersTreeView->SetDirectory(List); }, [&] { f.FoldersTreeViewContextPopup(); },
+        {"folder tree without a folder", [&] { f.FoldersTreeView->SetDirectory(""); }, [&] { RightClick(f.FoldersTreeView); }, {}},
+        {"folder tree", [&] { f.FoldersTreeView->SetDirectory(List); }, [&] { RightClick(f.FoldersTreeView); },
          {"AddToBookmarks1"}},
-        {"file list, nothing selected", [&] { f.FillFileList(List); }, [&] { f.FilesListViewContextPopup(); }, {}},
+        {"file list, nothing selected", [&] { f.Panel->FillFileList(List); }, [&] { RightClick(f.FilesListView); }, {}},
         {"file list", [&] { f.FilesListView->setCurrentIndex(f.FilesListView->model()->index(0, 0)); },
-         [&] { f.FilesListViewContextPopup(); }, {"AddToFavoriteFiles1"}},
+         [&] { RightClick(f.FilesListView); }, {"AddToFavoriteFiles1"}},
         {"bookmark", [&] {
              f.PageControl1->setCurrentWidget(f.BookmarksTabSheet);
              QTest::mouseClick(f.BookmarksTreeView->viewport(), Qt::LeftButton, {},
                                              f.BookmarksTreeView->visualItemRect(Bookmark(0)).center()); },
-         [&] { f.BookmarksTreeViewContextPopup(); }, {"SetBookmarkAsCurrentFolder1", "Remove1"}},
+         [&] { RightClick(f.BookmarksTreeView); }, {"SetBookmarkAsCurrentFolder1", "Remove1"}},
         {"bookmark subfolder", [&] {
              Bookmark(0)->setExpanded(true);
              ASSERT_EQ(Bookmark(0)->childCount(), 1);
              QTest::mouseClick(f.BookmarksTreeView->viewport(), Qt::LeftButton, {},
                                f.BookmarksTreeView->visualItemRect(Bookmark(0)->child(0)).center());
-         }, [&] { f.BookmarksTreeViewContextPopup(); }, {}},
-        {"favourite, none selected", [&] { f.PageControl1->setCurrentWidget(f.FavoriteFilesTabSheet); }, [&] { f.FavoriteFilesListViewContextPopup(); }, {}},
+         }, [&] { RightClick(f.BookmarksTreeView); }, {}},
+        {"favourite, none selected", [&] { f.PageControl1->setCurrentWidget(f.FavoriteFilesTabSheet); }, [&] { RightClick(f.FavoriteFilesListView); }, {}},
         {"favourite", [&] { f.FavoriteFilesListView->setCurrentItem(f.FavoriteFilesListView->topLevelItem(0)); },
-         [&] { f.FavoriteFilesListViewContextPopup(); }, {"Remove1"}},
+         [&] { RightClick(f.FavoriteFilesListView); }, {"Remove1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        f.show();
+        Frame->show();
         Settle();
         c.prepare();
         c.open();
@@ -367,8 +385,8 @@ TEST_F(PanelTest, ShiftF10OpensTheContextMenuOfTheFocusedControlAtItsCurrentRow)
 {
     MakeFiles({"a.txt", "b.txt"});
     StartFrame();
-    TMainForm& f = *Frame;
-    f.show();
+    const PanelControls f = Panel();
+    Frame->show();
     f.FoldersTreeView->SetDirectory(List);
     Settle();
     struct Case {
@@ -412,25 +430,25 @@ TEST_F(PanelTest, BookmarkSelectionByMouseAtOnceByKeysAfterRestNeverOnItsOwn)
     QFile(List + "two/file2").open(QIODevice::WriteOnly);
     WriteIni(QString("[SETTINGS]\nActivePageIndex=1\n[BOOKMARKS]\n1=%1one\n2=%1two|Two\n").arg(List).toUtf8());
     StartFrame();
-    TBookmarksTreeView* tree = Frame->BookmarksTreeView;
+    TBookmarksTreeView* tree = Panel().BookmarksTreeView;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(Bookmark(1)->text(0), "Two");
     EXPECT_EQ(tree->ChangeDelay, 1000);
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(Bookmark(0)).center());
-    EXPECT_EQ(Frame->FFileNames, QStringList{"file1"}) << "a click lists at once";
+    EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"file1"}) << "a click lists at once";
 
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Down);
     EXPECT_EQ(tree->currentItem(), Bookmark(1));
-    EXPECT_EQ(Frame->FFileNames, QStringList{"file1"}) << "a key waits for the selection to rest";
-    QTRY_COMPARE_WITH_TIMEOUT(Frame->FFileNames, QStringList{"file2"}, 5000);
-    EXPECT_EQ(Frame->FCurrentFolder, List + "two/");
+    EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"file1"}) << "a key waits for the selection to rest";
+    QTRY_COMPARE_WITH_TIMEOUT(Panel().Panel->FileNames(), QStringList{"file2"}, 5000);
+    EXPECT_EQ(Panel().Panel->CurrentFolder(), List + "two/");
 
     tree->setCurrentItem(Bookmark(0));
     Settle();
     EXPECT_EQ(tree->currentItem(), Bookmark(1)) << "a change the user did not make is undone";
-    EXPECT_EQ(Frame->FFileNames, QStringList{"file2"});
+    EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"file2"});
 }
 
 TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
@@ -438,16 +456,16 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
     QDir().mkpath(List + "kept/sub1");
     WriteIni(QString("[BOOKMARKS]\n1=%1removed\n2=%1kept\n").arg(List).toUtf8());
     StartFrame();
-    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "a removed folder is not shown";
+    ASSERT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1) << "a removed folder is not shown";
     EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "1", ""), List + "removed") << "nor dropped from the file yet";
 
     // Cancelling the friendly name adds nothing.
-    Frame->FoldersTreeView->SetDirectory(List);
+    Panel().FoldersTreeView->SetDirectory(List);
     {
         ModalSequence answers({Press("Yes"), Press("Cancel")});
-        Frame->AddToBookmarks1Click();
+        Panel().AddToBookmarks1->trigger();
     }
-    EXPECT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1);
     {
         ModalSequence answers({Press("Yes"),
                                [](QWidget* dialog) {
@@ -455,18 +473,18 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
                                    PressButton(dialog, "OK");
                                },
                                Press("OK")});
-        Frame->AddToBookmarks1Click();
+        Panel().AddToBookmarks1->trigger();
         Settle();
         EXPECT_EQ(answers.Seen, (QStringList{"Friendly Name?: Would you like to specify a friendly name?", "Friendly Name: ",
-                                             "Bookmark Added: Bookmark has been added:\n\n" + Frame->FoldersTreeView->Directory()}));
+                                             "Bookmark Added: Bookmark has been added:\n\n" + Panel().FoldersTreeView->Directory()}));
     }
-    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 2);
+    ASSERT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 2);
     QTreeWidgetItem* home = Bookmark(1);
     EXPECT_EQ(home->text(0), "Home");
-    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), Frame->FoldersTreeView->Directory() + "|Home");
+    EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "2", ""), Panel().FoldersTreeView->Directory() + "|Home");
     {
         ModalSequence answers({Press("No")});
-        Frame->AddToBookmarks1Click();
+        Panel().AddToBookmarks1->trigger();
         Settle();
         EXPECT_EQ(answers.Seen.size(), 1) << "a folder already bookmarked: no message";
     }
@@ -482,18 +500,18 @@ TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)
     home->setExpanded(true);
     EXPECT_EQ(home->childCount(), 2);
 
-    Page(Frame->BookmarksTabSheet);
-    Frame->BookmarksTreeView->setCurrentItem(home); // refused: not the user's
-    QTest::mouseClick(Frame->BookmarksTreeView->viewport(), Qt::LeftButton, {},
-                      Frame->BookmarksTreeView->visualItemRect(home).center());
+    Page(Panel().BookmarksTabSheet);
+    Panel().BookmarksTreeView->setCurrentItem(home); // refused: not the user's
+    QTest::mouseClick(Panel().BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                      Panel().BookmarksTreeView->visualItemRect(home).center());
     {
         ModalAnswerer ok("OK");
-        Frame->Remove1Click();
+        Panel().Remove1->trigger();
         Settle();
         EXPECT_EQ(ok.Title(), "Bookmark Removed");
         EXPECT_EQ(ok.Text(), "Bookmark has been removed:\n\n" + List);
     }
-    EXPECT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1);
     QStringList section;
     TIniFile(IniPath).ReadSectionValues("BOOKMARKS", section);
     EXPECT_EQ(section, QStringList{"1=" + List + "kept"});
@@ -503,37 +521,37 @@ TEST_F(PanelTest, FavoritesAreAddedOnceRemovedAndOpened)
 {
     MakeFiles({"b.txt", "a.txt"});
     StartFrame();
-    Frame->FillFileList(List);
-    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(1, 0));
+    Panel().Panel->FillFileList(List);
+    Panel().FilesListView->setCurrentIndex(Panel().FilesListView->model()->index(1, 0));
     {
         ModalAnswerer ok("OK");
-        Frame->AddToFavoriteFiles1Click();
+        Panel().AddToFavoriteFiles1->trigger();
         Settle();
         EXPECT_EQ(ok.Title(), "Favorite File Added");
         EXPECT_EQ(ok.Text(), "Favorite File has been added:\n\n" + List + "b.txt");
     }
     {
         ModalAnswerer ok("OK", 300);
-        Frame->AddToFavoriteFiles1Click();
+        Panel().AddToFavoriteFiles1->trigger();
         Settle();
         EXPECT_FALSE(ok.Answered()) << "the same file twice: nothing";
     }
-    QTreeWidget* favorites = Frame->FavoriteFilesListView;
+    QTreeWidget* favorites = Panel().FavoriteFilesListView;
     ASSERT_EQ(favorites->topLevelItemCount(), 1);
-    Frame->FavoriteFilesListViewDblClick(favorites->topLevelItem(0));
+    Page(Panel().FavoriteFilesTabSheet);
+    DoubleClick(favorites, favorites->topLevelItem(0));
     Settle();
     EXPECT_EQ(Frame->MDIChildCount(), 1);
 
-    Page(Frame->FavoriteFilesTabSheet);
     favorites->setCurrentItem(favorites->topLevelItem(0));
     {
         ModalAnswerer ok("OK");
-        Frame->Remove1Click();
+        Panel().Remove1->trigger();
         Settle();
         EXPECT_EQ(ok.Title(), "Favorite File Removed");
     }
     EXPECT_EQ(favorites->topLevelItemCount(), 0);
-    EXPECT_TRUE(Frame->FFavoriteFiles.Items.isEmpty());
+    EXPECT_TRUE(IniSection("FAVORITEFILES").isEmpty());
     EXPECT_TRUE(TIniFile(IniPath).ReadString("FAVORITEFILES", "1", "none") == "none");
 }
 
@@ -543,7 +561,7 @@ TEST_F(PanelTest, AFavouriteReplacedByARenameStaysOneRowThatRemoveTakesAway)
 {
     MakeFiles({"c.txt", "B.txt", "a.txt"});
     StartFrame();
-    TMainForm& f = *Frame;
+    const PanelControls f = Panel();
     f.FoldersTreeView->SetDirectory(List);
     Settle();
     ASSERT_EQ(Shown(), (QStringList{"a.txt", "B.txt", "c.txt"}));
@@ -570,7 +588,7 @@ TEST_F(PanelTest, AFavouriteReplacedByARenameStaysOneRowThatRemoveTakesAway)
         Settle();
         EXPECT_FALSE(ok.Answered()) << "added a second time";
     }
-    EXPECT_EQ(f.FFavoriteFiles.Items.size(), 3);
+    EXPECT_EQ(IniSection("FAVORITEFILES").size(), 3);
 
     Page(f.FavoriteFilesTabSheet);
     GoToRow(f.FavoriteFilesListView, 0);
@@ -590,15 +608,15 @@ TEST_F(PanelTest, FavouritesLoadInTheOrderOfTheirNamesIgnoringCase)
     MakeFiles({"b.txt", "A.txt", "C.txt", "a2.txt"});
     WriteIni(QString("[FAVORITEFILES]\n1=%1b.txt\n2=%1C.txt\n3=%1A.txt\n4=%1a2.txt\n5=%1./b.txt\n").arg(List).toUtf8());
     StartFrame();
-    EXPECT_EQ(Rows(Frame->FavoriteFilesListView),
+    EXPECT_EQ(Rows(Panel().FavoriteFilesListView),
               (QStringList{List + "A.txt", List + "a2.txt", List + "b.txt", List + "C.txt"}));
     MakeFiles({"B2.txt"});
-    Frame->FillFileList(List);
+    Panel().Panel->FillFileList(List);
     ModalAnswerer ok("OK");
-    GoToRow(Frame->FilesListView, 3);
-    ChooseFromMenu(Frame->FilesListView, "AddToFavoriteFiles1");
+    GoToRow(Panel().FilesListView, 3);
+    ChooseFromMenu(Panel().FilesListView, "AddToFavoriteFiles1");
     Settle();
-    EXPECT_EQ(Rows(Frame->FavoriteFilesListView),
+    EXPECT_EQ(Rows(Panel().FavoriteFilesListView),
               (QStringList{List + "A.txt", List + "a2.txt", List + "b.txt", List + "B2.txt", List + "C.txt"}));
 }
 
@@ -610,7 +628,7 @@ TEST_F(PanelTest, ABookmarkOfAFolderMadeAgainIsOneNodeThatRemoveTakesAway)
     const QString build = List + "build";
     QDir().mkpath(build);
     StartFrame();
-    TMainForm& f = *Frame;
+    const PanelControls f = Panel();
     const auto bookmark = [&](const QString& folder) {
         // The tree learns of a folder made again from its watcher.
         for (int i = 0; i < 250 && f.FoldersTreeView->Directory() != folder; ++i) {
@@ -657,7 +675,7 @@ TEST_F(PanelTest, AFolderWithABarSaysWhyItIsNotBookmarkedOneNotInUtf8IsBookmarke
     ASSERT_GE(file, 0);
     ::close(file);
     StartFrame();
-    TMainForm& f = *Frame;
+    const PanelControls f = Panel();
     f.FoldersTreeView->SetDirectory(bar);
     Settle();
     ASSERT_EQ(f.FoldersTreeView->Directory(), bar);
@@ -684,11 +702,11 @@ TEST_F(PanelTest, AFolderWithABarSaysWhyItIsNotBookmarkedOneNotInUtf8IsBookmarke
     }
     Frame.reset();
     StartFrame();
-    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "kept for the next start";
+    ASSERT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1) << "kept for the next start";
     EXPECT_EQ(EncodeFileName(Bookmark(0)->text(0)), latin1);
-    Page(Frame->BookmarksTabSheet);
-    QTest::mouseClick(Frame->BookmarksTreeView->viewport(), Qt::LeftButton, {},
-                      Frame->BookmarksTreeView->visualItemRect(Bookmark(0)).center());
+    Page(Panel().BookmarksTabSheet);
+    QTest::mouseClick(Panel().BookmarksTreeView->viewport(), Qt::LeftButton, {},
+                      Panel().BookmarksTreeView->visualItemRect(Bookmark(0)).center());
     EXPECT_EQ(Shown(), QStringList{"inside.txt"});
 }
 
@@ -696,12 +714,12 @@ TEST_F(PanelTest, TheListFollowsOtherProgramsKeepingTheSelection)
 {
     MakeFiles({"b", "d"});
     StartFrame();
-    Frame->FillFileList(List);
-    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(1, 0));
+    Panel().Panel->FillFileList(List);
+    Panel().FilesListView->setCurrentIndex(Panel().FilesListView->model()->index(1, 0));
     MakeFiles({"a", "c"});
     QFile::remove(List + "b");
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), (QStringList{"a", "c", "d"}), 5000);
-    EXPECT_EQ(Frame->FilesListView->currentIndex().data().toString(), "d");
+    EXPECT_EQ(Panel().FilesListView->currentIndex().data().toString(), "d");
 
     QDir(List).removeRecursively();
     QTRY_VERIFY_WITH_TIMEOUT(Shown().isEmpty(), 5000);
@@ -727,20 +745,20 @@ TEST_F(PanelTest, NamesThatAreNotUtf8SurviveTheFileListBookmarksAndFavourites)
         ::close(descriptor);
     }
     StartFrame();
-    Frame->FoldersTreeView->SetDirectory(folder);
-    EXPECT_EQ(Frame->FoldersTreeView->Directory(), folder);
+    Panel().FoldersTreeView->SetDirectory(folder);
+    EXPECT_EQ(Panel().FoldersTreeView->Directory(), folder);
     Settle();
     EXPECT_EQ(Shown(), QStringList{DecodeFileName(QByteArrayView("na\xefve.txt"))});
 
     {
         ModalSequence answers({Press("No"), Press("OK")});
-        Frame->AddToBookmarks1Click();
+        Panel().AddToBookmarks1->trigger();
         Settle();
     }
-    Frame->FilesListView->setCurrentIndex(Frame->FilesListView->model()->index(0, 0));
+    Panel().FilesListView->setCurrentIndex(Panel().FilesListView->model()->index(0, 0));
     {
         ModalAnswerer ok("OK");
-        Frame->AddToFavoriteFiles1Click();
+        Panel().AddToFavoriteFiles1->trigger();
         Settle();
     }
     EXPECT_EQ(TIniFile(IniPath).ReadString("BOOKMARKS", "1", ""), folder);
@@ -752,16 +770,17 @@ TEST_F(PanelTest, NamesThatAreNotUtf8SurviveTheFileListBookmarksAndFavourites)
     Frame->close();
     Frame.reset();
     StartFrame();
-    ASSERT_EQ(Frame->BookmarksTreeView->topLevelItemCount(), 1) << "the bookmark still names a folder";
+    ASSERT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1) << "the bookmark still names a folder";
     QString bookmarked;
     EXPECT_TRUE(GetTreeNodePath(Bookmark(0), bookmarked));
     EXPECT_EQ(EncodeFileName(bookmarked), folderBytes + "/");
     Bookmark(0)->setExpanded(true);
     ASSERT_EQ(Bookmark(0)->childCount(), 1);
     EXPECT_EQ(EncodeFileName(TreeNodePath(Bookmark(0)->child(0))), folderBytes + "/sub\xe9/");
-    QTreeWidget* favorites = Frame->FavoriteFilesListView;
+    QTreeWidget* favorites = Panel().FavoriteFilesListView;
     ASSERT_EQ(favorites->topLevelItemCount(), 1) << "the favourite still names a file";
-    Frame->FavoriteFilesListViewDblClick(favorites->topLevelItem(0));
+    Page(Panel().FavoriteFilesTabSheet);
+    DoubleClick(favorites, favorites->topLevelItem(0));
     Settle();
     ASSERT_EQ(Frame->MDIChildCount(), 1);
     EXPECT_EQ(Frame->ActiveDocument()->FileName, file);

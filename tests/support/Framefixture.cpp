@@ -1,10 +1,53 @@
 #include "Framefixture.h"
 
+#include "app/Bookmarkstreeview.h"
+#include "app/Favoritefileslistview.h"
+#include "app/Fileslistview.h"
+#include "app/Panelwidget.h"
 #include "documents/Childform.h"
+#include "platform/Splitter.h"
+#include "shell/Acedit.h"
+#include "shell/Foldertree.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+template <typename T>
+T* Named(const QObject& owner, const char* name)
+{
+    T* found = owner.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+} // namespace
+
+PanelControls::PanelControls(const QWidget& frame)
+    : Panel(Named<TPanelWidget>(frame, "FoldersFilesPanel")),
+      PageControl1(Named<QTabWidget>(frame, "PageControl1")),
+      FoldersTabSheet(Named<QWidget>(frame, "FoldersTabSheet")),
+      BookmarksTabSheet(Named<QWidget>(frame, "BookmarksTabSheet")),
+      FavoriteFilesTabSheet(Named<QWidget>(frame, "FavoriteFilesTabSheet")),
+      FoldersTreeView(Named<TFolderTree>(frame, "FoldersTreeView")),
+      BookmarksTreeView(Named<TBookmarksTreeView>(frame, "BookmarksTreeView")),
+      FavoriteFilesListView(Named<TFavoriteFilesListView>(frame, "FavoriteFilesListView")),
+      FileNameEdit(Named<TACEdit>(frame, "FileNameEdit")),
+      FilesListView(Named<TFilesListView>(frame, "FilesListView")),
+      PopupMenu1(Named<QMenu>(frame, "PopupMenu1")),
+      AddToBookmarks1(Named<QAction>(frame, "AddToBookmarks1")),
+      AddToFavoriteFiles1(Named<QAction>(frame, "AddToFavoriteFiles1")),
+      SetBookmarkAsCurrentFolder1(Named<QAction>(frame, "SetBookmarkAsCurrentFolder1")),
+      Remove1(Named<QAction>(frame, "Remove1")),
+      AutoHideTimer(Named<QTimer>(frame, "AutoHideTimer")),
+      VertSplitter(Named<TSplitter>(frame, "VertSplitter"))
+{
+}
 
 void FrameFixture::TearDown()
 {

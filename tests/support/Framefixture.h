@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Mainform.h"
+#include "app/Panelwidget.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,8 +10,44 @@
 
 #include <memory>
 
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class TACEdit;
+class TBookmarksTreeView;
 class TChildForm;
+class TFavoriteFilesListView;
+class TFilesListView;
+class TFolderTree;
 class TIniFile;
+class TPanelWidget;
+class TSplitter;
+
+// The panel of a frame and its controls, found as a user finds them: by
+// their object names.
+struct PanelControls {
+    explicit PanelControls(const QWidget& frame);
+
+    TPanelWidget* Panel;
+    QTabWidget* PageControl1;
+    QWidget* FoldersTabSheet;
+    QWidget* BookmarksTabSheet;
+    QWidget* FavoriteFilesTabSheet;
+    TFolderTree* FoldersTreeView;
+    TBookmarksTreeView* BookmarksTreeView;
+    TFavoriteFilesListView* FavoriteFilesListView;
+    TACEdit* FileNameEdit;
+    TFilesListView* FilesListView;
+    QMenu* PopupMenu1;
+    QAction* AddToBookmarks1;
+    QAction* AddToFavoriteFiles1;
+    QAction* SetBookmarkAsCurrentFolder1;
+    QAction* Remove1;
+    QTimer* AutoHideTimer;
+    // The divider between the panel and the documents.
+    TSplitter* VertSplitter;
+};
 
 // A frame on a private INI file in a temporary folder. Files for a test are
 // made in the same folder.
@@ -31,6 +68,8 @@ protected:
     QByteArray ReadFile(const QString& path) const;
     // Opens a file through the frame; the document, or null.
     TChildForm* Open(const QString& path, qint64 position = -1);
+    // The running frame's panel and its controls.
+    PanelControls Panel() const { return PanelControls(*Frame); }
     // Runs posted events until nothing is left to do.
     static void Settle();
 };

@@ -3,7 +3,7 @@
 #include "Bookmarkstreeview.h"
 #include "Favoritefileslistview.h"
 #include "Fileslistview.h"
-#include "Mainform.h"
+#include "Panelwidget.h"
 
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
@@ -40,12 +40,12 @@ QTreeWidgetItem* NewBookmarkNode(const QString& path, const QString& friendlyNam
 
 } // namespace
 
-void TMainForm::BookmarkAdded(const QString& path, const QString& friendlyName)
+void TPanelWidget::BookmarkAdded(const QString& path, const QString& friendlyName)
 {
     if (FBookmarks.Loading) {
         FLoadedBookmarks.append({path, friendlyName});
         if (FLoadedBookmarks.size() == 1)
-            QMetaObject::invokeMethod(this, &TMainForm::ShowLoadedLists, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TPanelWidget::ShowLoadedLists, Qt::QueuedConnection);
         return;
     }
     ShowLoadedLists();
@@ -58,7 +58,7 @@ void TMainForm::BookmarkAdded(const QString& path, const QString& friendlyName)
     Inform(this, QStringLiteral("Bookmark Added"), QStringLiteral("Bookmark has been added:"), path);
 }
 
-void TMainForm::BookmarkRemoved(const QString& path)
+void TPanelWidget::BookmarkRemoved(const QString& path)
 {
     ShowLoadedLists();
     QTreeWidgetItem* node = BookmarksTreeView->BookmarkNode(path);
@@ -70,12 +70,12 @@ void TMainForm::BookmarkRemoved(const QString& path)
         Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
 }
 
-void TMainForm::FavoriteFileAdded(const QString& path)
+void TPanelWidget::FavoriteFileAdded(const QString& path)
 {
     if (FFavoriteFiles.Loading) {
         FLoadedFavorites << path;
         if (FLoadedFavorites.size() == 1)
-            QMetaObject::invokeMethod(this, &TMainForm::ShowLoadedLists, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TPanelWidget::ShowLoadedLists, Qt::QueuedConnection);
         return;
     }
     ShowLoadedLists();
@@ -85,7 +85,7 @@ void TMainForm::FavoriteFileAdded(const QString& path)
     Inform(this, QStringLiteral("Favorite File Added"), QStringLiteral("Favorite File has been added:"), path);
 }
 
-void TMainForm::FavoriteFileRemoved(const QString& path)
+void TPanelWidget::FavoriteFileRemoved(const QString& path)
 {
     ShowLoadedLists();
     QTreeWidgetItem* row = FavoriteFilesListView->FindRow(path);
@@ -96,7 +96,7 @@ void TMainForm::FavoriteFileRemoved(const QString& path)
         Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
 }
 
-void TMainForm::ShowLoadedLists()
+void TPanelWidget::ShowLoadedLists()
 {
     if (!FLoadedBookmarks.isEmpty()) {
         QList<QTreeWidgetItem*> nodes;
@@ -116,7 +116,7 @@ void TMainForm::ShowLoadedLists()
         FavoriteFilesListView->AddRows(std::exchange(FLoadedFavorites, {}));
 }
 
-void TMainForm::AddToBookmarks1Click()
+void TPanelWidget::AddToBookmarks1Click()
 {
     const QString folder = FoldersTreeView->Directory();
     // Said before a friendly name is asked for, not silently dropped after.
@@ -143,21 +143,21 @@ void TMainForm::AddToBookmarks1Click()
     FBookmarks.Add(folder, friendlyName);
 }
 
-void TMainForm::AddToFavoriteFiles1Click()
+void TPanelWidget::AddToFavoriteFiles1Click()
 {
     const int row = FilesListView->SelectedRow();
     if (row >= 0 && row < FFileNames.size())
         FFavoriteFiles.Add(FCurrentFolder + FFileNames.at(row));
 }
 
-void TMainForm::SetBookmarkAsCurrentFolder1Click()
+void TPanelWidget::SetBookmarkAsCurrentFolder1Click()
 {
     QString path;
     if (GetTreeNodePath(BookmarksTreeView->currentItem(), path))
         FoldersTreeView->SetDirectory(path);
 }
 
-void TMainForm::Remove1Click()
+void TPanelWidget::Remove1Click()
 {
     QWidget* page = PageControl1->currentWidget();
     if (page == BookmarksTabSheet) {
@@ -171,13 +171,13 @@ void TMainForm::Remove1Click()
     }
 }
 
-void TMainForm::BookmarksTreeViewChange(QTreeWidgetItem* Node)
+void TPanelWidget::BookmarksTreeViewChange(QTreeWidgetItem* Node)
 {
     if (PageControl1->currentWidget() == BookmarksTabSheet)
         FillFileList(TreeNodePath(Node));
 }
 
-void TMainForm::BookmarksTreeViewExpanding(QTreeWidgetItem* Node)
+void TPanelWidget::BookmarksTreeViewExpanding(QTreeWidgetItem* Node)
 {
     QString path;
     if (!GetTreeNodePath(Node, path)) {
@@ -187,7 +187,7 @@ void TMainForm::BookmarksTreeViewExpanding(QTreeWidgetItem* Node)
     FillBookmarkNode(Node, path);
 }
 
-void TMainForm::FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder)
+void TPanelWidget::FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder)
 {
     TWaitCursor waitCursor;
     BookmarksTreeView->setUpdatesEnabled(false);
@@ -208,14 +208,14 @@ void TMainForm::FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder)
     SetHasChildren(Node, !names.isEmpty());
 }
 
-void TMainForm::BookmarksTreeViewCollapsed(QTreeWidgetItem* Node)
+void TPanelWidget::BookmarksTreeViewCollapsed(QTreeWidgetItem* Node)
 {
     TWaitCursor waitCursor;
     qDeleteAll(Node->takeChildren());
     SetHasChildren(Node, true);
 }
 
-void TMainForm::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
+void TPanelWidget::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
 {
     QString path;
     if (!GetTreeNodePath(Node, path))
@@ -235,21 +235,21 @@ void TMainForm::SetBookmarkNodeIcons(QTreeWidgetItem* Node)
     Node->setIcon(0, *known);
 }
 
-void TMainForm::BookmarksTreeViewContextPopup(const QPoint& at)
+void TPanelWidget::BookmarksTreeViewContextPopup(const QPoint& at)
 {
     const QTreeWidgetItem* node = BookmarksTreeView->currentItem();
     if (node && node->isSelected() && !node->parent())
         ShowPanelPopup(3, at);
 }
 
-void TMainForm::FavoriteFilesListViewContextPopup(const QPoint& at)
+void TPanelWidget::FavoriteFilesListViewContextPopup(const QPoint& at)
 {
     if (!FavoriteFilesListView->selectedItems().isEmpty())
         ShowPanelPopup(4, at);
 }
 
-void TMainForm::FavoriteFilesListViewDblClick(QTreeWidgetItem* item)
+void TPanelWidget::FavoriteFilesListViewDblClick(QTreeWidgetItem* item)
 {
     if (item)
-        OpenFile(item->text(0));
+        emit OpenFileRequested(item->text(0));
 }

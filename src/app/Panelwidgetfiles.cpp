@@ -1,9 +1,9 @@
-// The Folders/Files panel: its controls, the file list of the chosen folder,
-// the file-name edit and the panel's context menu.
+// The panel's controls, the file list of the chosen folder, the file-name
+// edit and the panel's context menu.
 #include "Bookmarkstreeview.h"
 #include "Favoritefileslistview.h"
 #include "Fileslistview.h"
-#include "Mainform.h"
+#include "Panelwidget.h"
 
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
@@ -31,9 +31,17 @@ T* Named(T* control, const char* name, const QString& accessibleName)
     return control;
 }
 
+// The small system icon of a file. Listed names are files: no look at the
+// disk per row painted, and the icon theme is asked once per type in the
+// whole program.
+QIcon FileItemIcon(const QString& FileName)
+{
+    return TSystemIconList::Small().Icon(FileIconIndex(FileName));
+}
+
 } // namespace
 
-void TMainForm::CreatePanelControls(QWidget* panel)
+void TPanelWidget::CreatePanelControls()
 {
     BookmarksTreeView = Named(new TBookmarksTreeView(BookmarksTabSheet), "BookmarksTreeView", QStringLiteral("Bookmarks"));
     BookmarksTreeView->setHeaderHidden(true);
@@ -47,14 +55,14 @@ void TMainForm::CreatePanelControls(QWidget* panel)
     FavoriteFilesListView->OnGetIcon = [](const QString& path) { return FileItemIcon(path); };
     FoldersTreeView->setAccessibleName(QStringLiteral("Folders"));
     FoldersTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    FileNameEdit = Named(new TACEdit(panel), "FileNameEdit", QStringLiteral("File name"));
-    FilesListView = Named(new TFilesListView(panel), "FilesListView", QStringLiteral("Files"));
+    FileNameEdit = Named(new TACEdit(this), "FileNameEdit", QStringLiteral("File name"));
+    FilesListView = Named(new TFilesListView(this), "FilesListView", QStringLiteral("Files"));
     FFileNamesModel = new TFileNamesModel(FFileNames, FilesListView);
     FFileNamesModel->OnGetImage = [this](const QString& caption) { return FileItemIcon(FCurrentFolder + caption); };
     FilesListView->setModel(FFileNamesModel);
 }
 
-void TMainForm::WirePanel()
+void TPanelWidget::WirePanel()
 {
     FilesListView->OnContextPopup = [this](const QPoint& at) { FilesListViewContextPopup(at); };
     FilesListView->OnDblClick = [this](int row) { FilesListViewDblClick(row); };
@@ -64,11 +72,11 @@ void TMainForm::WirePanel()
     FileNameEdit->AutoComplete().SetOptions(acoAutoAppend | acoAutoSuggest | acoUpDownKeyDropsList);
     connect(FoldersTreeView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { FoldersTreeViewContextPopup(FoldersTreeView->viewport()->mapToGlobal(at)); });
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
-    connect(AddToBookmarks1, &QAction::triggered, this, &TMainForm::AddToBookmarks1Click);
-    connect(AddToFavoriteFiles1, &QAction::triggered, this, &TMainForm::AddToFavoriteFiles1Click);
-    connect(SetBookmarkAsCurrentFolder1, &QAction::triggered, this, &TMainForm::SetBookmarkAsCurrentFolder1Click);
-    connect(Remove1, &QAction::triggered, this, &TMainForm::Remove1Click);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TPanelWidget::PopupMenu1Popup);
+    connect(AddToBookmarks1, &QAction::triggered, this, &TPanelWidget::AddToBookmarks1Click);
+    connect(AddToFavoriteFiles1, &QAction::triggered, this, &TPanelWidget::AddToFavoriteFiles1Click);
+    connect(SetBookmarkAsCurrentFolder1, &QAction::triggered, this, &TPanelWidget::SetBookmarkAsCurrentFolder1Click);
+    connect(Remove1, &QAction::triggered, this, &TPanelWidget::Remove1Click);
 
     BookmarksTreeView->OnChange = [this](QTreeWidgetItem* node) { BookmarksTreeViewChange(node); };
     BookmarksTreeView->OnExpanding = [this](QTreeWidgetItem* node) { BookmarksTreeViewExpanding(node); };
@@ -86,18 +94,7 @@ void TMainForm::WirePanel()
     FFavoriteFiles.OnRemoved = [this](const QString& path) { FavoriteFileRemoved(path); };
 }
 
-void TMainForm::PageControl1Change()
-{
-    QWidget* page = PageControl1->currentWidget();
-    if (page == FoldersTabSheet)
-        FillFileList(FoldersTreeView->Directory());
-    else if (page == BookmarksTabSheet)
-        FillFileList(TreeNodePath(BookmarksTreeView->currentItem()));
-    else
-        FillFileList(QString());
-}
-
-void TMainForm::FillFileList(const QString& Folder)
+void TPanelWidget::FillFileList(const QString& Folder)
 {
     TWaitCursor waitCursor;
     FilesListView->Tag = 1;
@@ -105,7 +102,7 @@ void TMainForm::FillFileList(const QString& Folder)
     FilesListView->viewport()->repaint();
     FFolderWatcher.reset();
     struct Finally {
-        TMainForm& frame;
+        TPanelWidget& frame;
         ~Finally()
         {
             frame.FilesListView->Tag = 0;
@@ -123,7 +120,7 @@ void TMainForm::FillFileList(const QString& Folder)
     FCurrentFolder = IncludeTrailingPathDelimiter(Folder);
     QStringList extensions;
     int mode = ffmAll;
-    ReadFileFilterSettings(*IniFile, &extensions, mode);
+    ReadFileFilterSettings(FIniFile, &extensions, mode);
     int error = 0;
     ListFiles(Folder, mode, &extensions, FFileNames, &error);
     // An unreadable folder would look empty.
@@ -131,16 +128,16 @@ void TMainForm::FillFileList(const QString& Folder)
     // Other programs' changes to the folder show without a new choice.
     FFolderWatcher = TFileListWatcher::Create(FCurrentFolder);
     if (FFolderWatcher)
-        connect(FFolderWatcher.get(), &TFileListWatcher::Changed, this, &TMainForm::RefreshFileList);
+        connect(FFolderWatcher.get(), &TFileListWatcher::Changed, this, &TPanelWidget::RefreshFileList);
 }
 
-void TMainForm::RefreshFileList()
+void TPanelWidget::RefreshFileList()
 {
     if (FCurrentFolder.isEmpty() || FilesListView->Tag == 1)
         return;
     QStringList extensions;
     int mode = ffmAll;
-    ReadFileFilterSettings(*IniFile, &extensions, mode);
+    ReadFileFilterSettings(FIniFile, &extensions, mode);
     QStringList names;
     int error = 0;
     ListFiles(FCurrentFolder, mode, &extensions, names, &error);
@@ -159,37 +156,30 @@ void TMainForm::RefreshFileList()
     FileNameEdit->AutoComplete().ResetItems();
 }
 
-QIcon TMainForm::FileItemIcon(const QString& FileName)
-{
-    // Listed names are files: no look at the disk per row painted, and the
-    // icon theme is asked once per type in the whole program.
-    return TSystemIconList::Small().Icon(FileIconIndex(FileName));
-}
-
-void TMainForm::FilesListViewDblClick(int row)
+void TPanelWidget::FilesListViewDblClick(int row)
 {
     if (FCurrentFolder.isEmpty() || row < 0 || row >= FFileNames.size())
         return;
-    OpenFile(FCurrentFolder + FFileNames.at(row));
+    emit OpenFileRequested(FCurrentFolder + FFileNames.at(row));
 }
 
-void TMainForm::FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift)
+void TPanelWidget::FileNameEditKeyUp(int& Key, Qt::KeyboardModifiers Shift)
 {
     if ((Key != Qt::Key_Return && Key != Qt::Key_Enter) || (Shift & Qt::ControlModifier))
         return;
     Key = 0;
     // A full path stands for itself, whichever folder is listed.
     const QString typed = FileNameEdit->text();
-    OpenFile(typed.startsWith(u'/') ? typed : FCurrentFolder + typed);
+    emit OpenFileRequested(typed.startsWith(u'/') ? typed : FCurrentFolder + typed);
 }
 
-void TMainForm::ShowPanelPopup(int Context, const QPoint& at)
+void TPanelWidget::ShowPanelPopup(int Context, const QPoint& at)
 {
     PopupMenu1->setProperty("Tag", Context);
     PopupMenu1->popup(at);
 }
 
-void TMainForm::PopupMenu1Popup()
+void TPanelWidget::PopupMenu1Popup()
 {
     const int tag = PopupMenu1->property("Tag").toInt();
     AddToBookmarks1->setVisible(tag == 1);
@@ -198,13 +188,13 @@ void TMainForm::PopupMenu1Popup()
     Remove1->setVisible(tag == 3 || tag == 4);
 }
 
-void TMainForm::FoldersTreeViewContextPopup(const QPoint& at)
+void TPanelWidget::FoldersTreeViewContextPopup(const QPoint& at)
 {
     if (!FoldersTreeView->Directory().isEmpty())
         ShowPanelPopup(1, at);
 }
 
-void TMainForm::FilesListViewContextPopup(const QPoint& at)
+void TPanelWidget::FilesListViewContextPopup(const QPoint& at)
 {
     if (FilesListView->SelectedRow() >= 0)
         ShowPanelPopup(2, at);
