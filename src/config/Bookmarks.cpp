@@ -1,8 +1,9 @@
 #include "Bookmarks.h"
+#include "Settingsschema.h"
 
 #include <QSet>
 
-TLectornBookmarks::TLectornBookmarks() : TConfigBase(QStringLiteral("BOOKMARKS")) {}
+TLectornBookmarks::TLectornBookmarks() : TConfigBase(Settings::BookmarksSection) {}
 
 QString BookmarkPath(const QString& entry)
 {

@@ -1,8 +1,9 @@
 #include "Favoritefiles.h"
+#include "Settingsschema.h"
 
 #include <QSet>
 
-TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(QStringLiteral("FAVORITEFILES")) {}
+TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(Settings::FavoriteFilesSection) {}
 
 bool TLectornFavoriteFiles::Contains(const QString& path) const
 {

@@ -1,16 +1,17 @@
 #include "Previousfiles.h"
 
+#include "config/Settingsschema.h"
 #include "platform/Inifile.h"
 
 #include <QSet>
 
 namespace {
 
-const QString Carets = QStringLiteral("PREVIOUSCARETS");
+const QString Carets = Settings::PreviousCaretsSection;
 
 bool LoadPreviousOn(const TIniFile& ini)
 {
-    return ini.ReadBool(QStringLiteral("SETTINGS"), QStringLiteral("LoadPrevious"), false);
+    return Settings::Read(ini, Settings::LoadPrevious);
 }
 
 } // namespace
@@ -33,7 +34,7 @@ bool ParseCaretEntry(const QString& entry, QString& path, int& line, int& column
     return lineOk && columnOk && line >= 1 && column >= 1 && !path.isEmpty();
 }
 
-TLectornPreviousFiles::TLectornPreviousFiles() : TConfigBase(QStringLiteral("PREVIOUS")) {}
+TLectornPreviousFiles::TLectornPreviousFiles() : TConfigBase(Settings::PreviousSection) {}
 
 void TLectornPreviousFiles::LoadStrings(const QStringList& values)
 {

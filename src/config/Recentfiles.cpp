@@ -3,13 +3,14 @@
 #include "Recentfilesform.h"
 #include "Utilfunctions.h"
 #include "platform/Filenames.h"
+#include "config/Settingsschema.h"
 #include "platform/Inifile.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 
-TLectornRecentFiles::TLectornRecentFiles() : TConfigBase(QStringLiteral("RECENT")) {}
+TLectornRecentFiles::TLectornRecentFiles() : TConfigBase(Settings::RecentSection) {}
 
 TLectornRecentFiles::~TLectornRecentFiles() = default;
 
@@ -121,7 +122,7 @@ void TLectornRecentFiles::Clear()
 
 void TLectornRecentFiles::SetMaxAllowed(int n)
 {
-    MaxAllowed = std::clamp(n, 5, MaxAllowedLimit);
+    MaxAllowed = Settings::MaxRecentAllowed.Fit(n);
     if (Items.size() <= MaxAllowed)
         return;
     while (Items.size() > MaxAllowed)
@@ -131,7 +132,7 @@ void TLectornRecentFiles::SetMaxAllowed(int n)
 
 void TLectornRecentFiles::SetMaxDisplayed(int n)
 {
-    MaxDisplayed = std::clamp(n, 5, MaxDisplayedLimit);
+    MaxDisplayed = Settings::MaxRecentDisplayed.Fit(n);
     if (Menu && Splitter)
         while (SplitterIndex() > MaxDisplayed)
             DestroyMenuItem(MaxDisplayed);
@@ -151,17 +152,16 @@ void TLectornRecentFiles::LoadStrings(const QStringList& values)
     // Taken as stored, 0 included, but never below 0 or above what the
     // settings dialog offers: a negative count would destroy the menu's
     // separator or never end trimming it.
-    MaxAllowed = std::clamp(IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentAllowed"), 100),
-                            0, MaxAllowedLimit);
-    MaxDisplayed = std::clamp(
-        IniFile->ReadInteger(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecentDisplayed"), 10), 0,
-        MaxDisplayedLimit);
+    MaxAllowed = std::clamp(Settings::ReadStored(*IniFile, Settings::MaxRecentAllowed), 0,
+                            Settings::MaxRecentAllowed.maximum);
+    MaxDisplayed = std::clamp(Settings::ReadStored(*IniFile, Settings::MaxRecentDisplayed), 0,
+                              Settings::MaxRecentDisplayed.maximum);
     for (const QString& value : values)
         AddItem(value);
     if (Menu)
         Menu->menuAction()->setVisible(SplitterIndex() > 0);
-    if (IniFile->ValueExists(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecent"))) {
-        IniFile->DeleteKey(QStringLiteral("SETTINGS"), QStringLiteral("MaxRecent"));
+    if (Settings::Exists(*IniFile, Settings::MaxRecent)) {
+        Settings::Remove(*IniFile, Settings::MaxRecent);
         IniFile->UpdateFile();
     }
     if (Items.size() != values.size())

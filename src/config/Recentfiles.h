@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Configbase.h"
+#include "Settingsschema.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,10 +24,8 @@ public:
     QMenu* Menu = nullptr;
     QAction* Splitter = nullptr;
     QAction* MoreItem = nullptr;
-    static constexpr int MaxAllowedLimit = 100;
-    static constexpr int MaxDisplayedLimit = 25;
-    int MaxAllowed = 100;
-    int MaxDisplayed = 10;
+    int MaxAllowed = Settings::MaxRecentAllowed.defaultValue;
+    int MaxDisplayed = Settings::MaxRecentDisplayed.defaultValue;
     std::function<void(const QString& path)> OnOpenFile;
 
     bool AddItem(const QString& path);

@@ -1,5 +1,6 @@
 #include "Syntaxsettings.h"
 
+#include "Settingsschema.h"
 #include "platform/Inifile.h"
 #include "platform/Stringlists.h"
 #include "platform/Textscan.h"
@@ -9,13 +10,13 @@ QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustom
 {
     QString dialogFilter;
     for (TSynCustomHighlighter* highlighter : highlighters) {
-        const QString section = QStringLiteral("SYNTAX:") + highlighter->Name();
-        highlighter->SetEnabled(iniFile.ReadBool(section, QStringLiteral("Enabled"), true));
+        const QString section = Settings::SyntaxSection(highlighter->Name());
+        highlighter->SetEnabled(Settings::Read(iniFile, section, Settings::SyntaxEnabled));
         highlighter->SetDefaultFilter(
-            iniFile.ReadString(section, QStringLiteral("Filter"), highlighter->DefaultFilter()));
+            Settings::Read(iniFile, section, Settings::SyntaxFilter, highlighter->DefaultFilter()));
         dialogFilter += highlighter->DefaultFilter() + u'|';
         for (int n = 1; n <= highlighter->GetAttribCount(); ++n) {
-            const QString value = iniFile.ReadString(section, QStringLiteral("Attr%1").arg(n), QString());
+            const QString value = iniFile.ReadString(section, Settings::SyntaxAttributeKey(n), QString());
             int numbers[3] = {};
             if (!ScanIntegers(value, 3, true, numbers))
                 continue;
@@ -32,13 +33,13 @@ void SaveSyntaxSettings(TIniFile& iniFile, const std::vector<TSynCustomHighlight
 {
     TIniFile::Batch batch(iniFile);
     for (const TSynCustomHighlighter* highlighter : highlighters) {
-        const QString section = QStringLiteral("SYNTAX:") + highlighter->Name();
+        const QString section = Settings::SyntaxSection(highlighter->Name());
         iniFile.EraseSection(section);
-        iniFile.WriteBool(section, QStringLiteral("Enabled"), highlighter->Enabled());
-        iniFile.WriteString(section, QStringLiteral("Filter"), highlighter->DefaultFilter());
+        Settings::Write(iniFile, section, Settings::SyntaxEnabled, highlighter->Enabled());
+        Settings::Write(iniFile, section, Settings::SyntaxFilter, highlighter->DefaultFilter());
         for (int n = 1; n <= highlighter->GetAttribCount(); ++n) {
             const TSynHighlighterAttributes* attribute = highlighter->GetAttribute(n - 1);
-            iniFile.WriteString(section, QStringLiteral("Attr%1").arg(n),
+            iniFile.WriteString(section, Settings::SyntaxAttributeKey(n),
                                 QStringLiteral("%1,%2,%3")
                                     .arg(attribute->Background())
                                     .arg(attribute->Foreground())

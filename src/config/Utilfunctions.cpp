@@ -1,5 +1,6 @@
 #include "Utilfunctions.h"
 
+#include "Settingsschema.h"
 #include "platform/Inifile.h"
 #include "platform/Stringlists.h"
 #include "platform/Filenames.h"
@@ -192,10 +193,7 @@ void ListFiles(const QString& folder, int filterMode, const QStringList* extensi
 
 void ReadFileFilterSettings(const TIniFile& iniFile, QStringList* extensions, int& filterMode)
 {
-    const QString settings = QStringLiteral("SETTINGS");
     if (extensions)
-        *extensions = CommaTextToList(iniFile.ReadString(settings, QStringLiteral("Extensions"), QString()).toUpper());
-    filterMode = iniFile.ReadInteger(settings, QStringLiteral("Filter"), ffmAll);
-    if (filterMode < ffmAll || filterMode > ffmAllButListed)
-        filterMode = ffmAll;
+        *extensions = CommaTextToList(Settings::Read(iniFile, Settings::Extensions).toUpper());
+    filterMode = Settings::Read(iniFile, Settings::Filter);
 }
