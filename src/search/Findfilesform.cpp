@@ -3,6 +3,7 @@
 #include "platform/Filenames.h"
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
+#include "config/Settingsschema.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "shell/Accombobox.h"
@@ -20,13 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString SearchStrings = QStringLiteral("SEARCHSTRINGS");
-const QString SearchFolders = QStringLiteral("SEARCHFOLDERS");
-const QString SearchOptions = QStringLiteral("SEARCHOPTIONS");
-const QString IncludeSubfoldersKey = QStringLiteral("IncludeSubfolders");
-const QString MatchCaseKey = QStringLiteral("MatchCase");
-const QString WholeWordKey = QStringLiteral("WholeWord");
 
 template <typename T>
 T* Named(T* control, const char* name, const QString& accessibleName)
@@ -146,17 +140,17 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TFindFilesDialog::Button3Click);
 
-    if (LoadHistory(SearchStrings, TextComboBox))
+    if (LoadHistory(Settings::SearchStringsSection, TextComboBox))
         TextComboBox->setCurrentIndex(0);
-    if (LoadHistory(SearchFolders, FolderComboBox))
+    if (LoadHistory(Settings::SearchFoldersSection, FolderComboBox))
         FolderComboBox->setCurrentIndex(0);
     // The last text and folder are offered selected, so that typing replaces
     // them, as in any edit a dialog fills in.
     TextComboBox->lineEdit()->selectAll();
     FolderComboBox->lineEdit()->selectAll();
-    IncludeSubfoldersCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, IncludeSubfoldersKey, false));
-    MatchCaseCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, MatchCaseKey, false));
-    WholeWordCheckBox->setChecked(FIniFile.ReadBool(SearchOptions, WholeWordKey, false));
+    IncludeSubfoldersCheckBox->setChecked(Settings::Read(FIniFile, Settings::IncludeSubfolders));
+    MatchCaseCheckBox->setChecked(Settings::Read(FIniFile, Settings::MatchCase));
+    WholeWordCheckBox->setChecked(Settings::Read(FIniFile, Settings::WholeWord));
 }
 
 bool TFindFilesDialog::LoadHistory(const QString& section, QComboBox* items)
@@ -225,13 +219,13 @@ void TFindFilesDialog::done(int result)
 
 void TFindFilesDialog::FormCloseQuery()
 {
-    SaveHistory(SearchStrings, TextComboBox);
-    SaveHistory(SearchFolders, FolderComboBox);
+    SaveHistory(Settings::SearchStringsSection, TextComboBox);
+    SaveHistory(Settings::SearchFoldersSection, FolderComboBox);
     {
         const TIniFile::Batch batch(FIniFile);
-        FIniFile.WriteBool(SearchOptions, IncludeSubfoldersKey, IncludeSubfoldersCheckBox->isChecked());
-        FIniFile.WriteBool(SearchOptions, MatchCaseKey, MatchCaseCheckBox->isChecked());
-        FIniFile.WriteBool(SearchOptions, WholeWordKey, WholeWordCheckBox->isChecked());
+        Settings::Write(FIniFile, Settings::IncludeSubfolders, IncludeSubfoldersCheckBox->isChecked());
+        Settings::Write(FIniFile, Settings::MatchCase, MatchCaseCheckBox->isChecked());
+        Settings::Write(FIniFile, Settings::WholeWord, WholeWordCheckBox->isChecked());
     }
     FIniFile.UpdateFile();
 }
