@@ -2,6 +2,7 @@
 
 #include "Entrylisteditor.h"
 #include "Syntaxsettingsform.h"
+#include "config/Settingsschema.h"
 #include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
@@ -30,11 +31,8 @@
 
 namespace {
 
-const QString Settings = QStringLiteral("SETTINGS");
-const QString SearchOptions = QStringLiteral("SEARCHOPTIONS");
-
 // The most recent files the menu shows, whatever the list may hold.
-constexpr int MaxRecentDisplayedCap = 25;
+constexpr int MaxRecentDisplayedCap = Settings::MaxRecentDisplayed.maximum;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* objectName, const QString& accessibleName)
@@ -43,12 +41,13 @@ Widget* Named(Widget* widget, const char* objectName, const QString& accessibleN
     return widget;
 }
 
-QSpinBox* SpinEdit(const char* objectName, const QString& accessibleName, int minimum, int maximum, int value,
+// A spin box over the values `key` takes, showing its default.
+QSpinBox* SpinEdit(const char* objectName, const QString& accessibleName, const Settings::TIntegerKey& key,
                    QWidget* parent)
 {
     auto* spin = Named(new QSpinBox(parent), objectName, accessibleName);
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
+    spin->setRange(key.minimum, key.maximum);
+    spin->setValue(key.defaultValue);
     return spin;
 }
 
@@ -128,9 +127,10 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
     auto* recent = Named(new QGroupBox(QStringLiteral(" Recent Files "), MiscOptionsTabSheet), "RecentGroupBox",
                          QStringLiteral("Recent Files"));
     MaxRecentAllowedSpinEdit =
-        SpinEdit("MaxRecentAllowedSpinEdit", QStringLiteral("Maximum allowed recent files"), 5, 100, 100, recent);
+        SpinEdit("MaxRecentAllowedSpinEdit", QStringLiteral("Maximum allowed recent files"), Settings::MaxRecentAllowed,
+                 recent);
     MaxRecentDisplayedSpinEdit = SpinEdit("MaxRecentDisplayedSpinEdit", QStringLiteral("Maximum displayed recent files"),
-                                          5, MaxRecentDisplayedCap, 10, recent);
+                                          Settings::MaxRecentDisplayed, recent);
     auto* allowedLabel = new QLabel(QStringLiteral("Maximum &Allowed:"), recent);
     auto* displayedLabel = new QLabel(QStringLiteral("Maximum &Displayed:"), recent);
     allowedLabel->setBuddy(MaxRecentAllowedSpinEdit);
@@ -150,7 +150,8 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
                                 QStringLiteral("Store Main Window Sizes"));
     AutoHideCheckBox = Named(new QCheckBox(QStringLiteral("Auto Hide Folders Panel after "), misc), "AutoHideCheckBox",
                              QStringLiteral("Auto Hide Folders Panel"));
-    AutoHideSpinEdit = SpinEdit("AutoHideSpinEdit", QStringLiteral("Auto hide delay in milliseconds"), 0, 30000, 0, misc);
+    AutoHideSpinEdit =
+        SpinEdit("AutoHideSpinEdit", QStringLiteral("Auto hide delay in milliseconds"), Settings::AutoHideDelay, misc);
     AutoHideSpinEdit->setEnabled(false);
     SearchHighlightedTextCheckBox = Named(new QCheckBox(QStringLiteral("F3 searches highlighted text"), misc),
                                           "SearchHighlightedTextCheckBox", QStringLiteral("F3 searches highlighted text"));
@@ -272,12 +273,13 @@ void TSettingsForm::TreeView1Change()
 
 void TSettingsForm::LoadRecentLimits()
 {
-    MaxRecentAllowedSpinEdit->setValue(FIniFile.ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
+    // The spin edits fit the stored values into their ranges themselves.
+    MaxRecentAllowedSpinEdit->setValue(Settings::ReadStored(FIniFile, Settings::MaxRecentAllowed));
     // The cap follows the allowed value as shown, so a stored value outside
     // its range cannot leave the displayed spin edit with an empty range.
     const int cap = std::min(MaxRecentAllowedSpinEdit->value(), MaxRecentDisplayedCap);
     MaxRecentDisplayedSpinEdit->setValue(
-        std::min(FIniFile.ReadInteger(Settings, QStringLiteral("MaxRecentDisplayed"), 10), cap));
+        std::min(Settings::ReadStored(FIniFile, Settings::MaxRecentDisplayed), cap));
     MaxRecentDisplayedSpinEdit->setMaximum(cap);
 }
 
@@ -291,22 +293,24 @@ void TSettingsForm::MaxRecentAllowedSpinEditChange()
 
 void TSettingsForm::SaveRecentLimits()
 {
-    FIniFile.WriteInteger(Settings, QStringLiteral("MaxRecentAllowed"), MaxRecentAllowedSpinEdit->value());
-    FIniFile.WriteInteger(Settings, QStringLiteral("MaxRecentDisplayed"), MaxRecentDisplayedSpinEdit->value());
+    Settings::Write(FIniFile, Settings::MaxRecentAllowed, MaxRecentAllowedSpinEdit->value());
+    Settings::Write(FIniFile, Settings::MaxRecentDisplayed, MaxRecentDisplayedSpinEdit->value());
 }
 
 void TSettingsForm::LoadOptions()
 {
-    LoadPreviousCheckBox->setChecked(FIniFile.ReadBool(Settings, QStringLiteral("LoadPrevious"), false));
-    WindowSizesCheckBox->setChecked(FIniFile.ReadBool(Settings, QStringLiteral("StoreWindowSizes"), false));
-    AutoHideCheckBox->setChecked(FIniFile.ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false));
-    AutoHideSpinEdit->setValue(FIniFile.ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0));
+    LoadPreviousCheckBox->setChecked(Settings::Read(FIniFile, Settings::LoadPrevious));
+    WindowSizesCheckBox->setChecked(Settings::Read(FIniFile, Settings::StoreWindowSizes));
+    AutoHideCheckBox->setChecked(Settings::Read(FIniFile, Settings::AutoHideFoldersFiles));
+    // A delay above the range shows as the longest one, as the spin edit fits
+    // it (the frame, reading it, hides at once).
+    AutoHideSpinEdit->setValue(Settings::ReadStored(FIniFile, Settings::AutoHideDelay));
     AutoHideCheckBoxClick();
 
-    const int mode = FIniFile.ReadInteger(Settings, QStringLiteral("Filter"), ffmAll);
+    const int mode = Settings::Read(FIniFile, Settings::Filter);
     if (mode == ffmOnlyListed || mode == ffmAllButListed) {
         (mode == ffmOnlyListed ? DisplayRadioButton : IgnoreRadioButton)->setChecked(true);
-        Extensions->SetItems(CommaTextToList(FIniFile.ReadString(Settings, QStringLiteral("Extensions"), QString())));
+        Extensions->SetItems(CommaTextToList(Settings::Read(FIniFile, Settings::Extensions)));
     } else {
         ShowAllRadioButton->setChecked(true);
         Extensions->SetItems({});
@@ -315,8 +319,7 @@ void TSettingsForm::LoadOptions()
     Extensions->List->setEnabled(mode != ffmOnlyListed && mode != ffmAllButListed);
     SetExtensionListEnabled(mode == ffmOnlyListed || mode == ffmAllButListed);
     Extensions->UpdateButtons(-1);
-    SearchHighlightedTextCheckBox->setChecked(
-        FIniFile.ReadBool(SearchOptions, QStringLiteral("SearchHighlightedText"), false));
+    SearchHighlightedTextCheckBox->setChecked(Settings::Read(FIniFile, Settings::SearchHighlightedText));
 }
 
 void TSettingsForm::AutoHideCheckBoxClick()
@@ -335,19 +338,17 @@ int TSettingsForm::CheckedFilterMode() const
 
 void TSettingsForm::SaveOptions()
 {
-    FIniFile.WriteBool(Settings, QStringLiteral("LoadPrevious"), LoadPreviousCheckBox->isChecked());
-    FIniFile.WriteBool(Settings, QStringLiteral("StoreWindowSizes"), WindowSizesCheckBox->isChecked());
-    FIniFile.WriteBool(Settings, QStringLiteral("AutoHideFoldersFiles"), AutoHideCheckBox->isChecked());
-    FIniFile.WriteInteger(Settings, QStringLiteral("AutoHideDelay"),
-                          AutoHideCheckBox->isChecked() ? AutoHideSpinEdit->value() : 0);
+    Settings::Write(FIniFile, Settings::LoadPrevious, LoadPreviousCheckBox->isChecked());
+    Settings::Write(FIniFile, Settings::StoreWindowSizes, WindowSizesCheckBox->isChecked());
+    Settings::Write(FIniFile, Settings::AutoHideFoldersFiles, AutoHideCheckBox->isChecked());
+    Settings::Write(FIniFile, Settings::AutoHideDelay, AutoHideCheckBox->isChecked() ? AutoHideSpinEdit->value() : 0);
     const int mode = CheckedFilterMode();
-    FIniFile.WriteInteger(Settings, QStringLiteral("Filter"), mode);
+    Settings::Write(FIniFile, Settings::Filter, mode);
     if (mode < ffmOnlyListed)
-        FIniFile.DeleteKey(Settings, QStringLiteral("Extensions"));
+        Settings::Remove(FIniFile, Settings::Extensions);
     else
-        FIniFile.WriteString(Settings, QStringLiteral("Extensions"), ListToCommaText(Extensions->Items()));
-    FIniFile.WriteBool(SearchOptions, QStringLiteral("SearchHighlightedText"),
-                       SearchHighlightedTextCheckBox->isChecked());
+        Settings::Write(FIniFile, Settings::Extensions, ListToCommaText(Extensions->Items()));
+    Settings::Write(FIniFile, Settings::SearchHighlightedText, SearchHighlightedTextCheckBox->isChecked());
 }
 
 void TSettingsForm::SetExtensionListEnabled(bool on)
@@ -421,7 +422,7 @@ void TSettingsForm::ClearSearchStringsButtonClick()
     if (!Confirm(ClearSearchStringsButton))
         return;
     try {
-        FIniFile.EraseSection(QStringLiteral("SEARCHSTRINGS"));
+        FIniFile.EraseSection(Settings::SearchStringsSection);
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
@@ -432,7 +433,7 @@ void TSettingsForm::ClearSearchFoldersButtonClick()
     if (!Confirm(ClearSearchFoldersButton))
         return;
     try {
-        FIniFile.EraseSection(QStringLiteral("SEARCHFOLDERS"));
+        FIniFile.EraseSection(Settings::SearchFoldersSection);
     } catch (const Exception& error) {
         ShowError(error.Message());
     }
