@@ -6,6 +6,7 @@
 #include "Panelwidget.h"
 #include "Keyboardcontextmenu.h"
 #include "search/Filesearchresults.h"
+#include "config/Settingsschema.h"
 #include "config/Syntaxsettings.h"
 #include "documents/Childform.h"
 #include "platform/Exception.h"
@@ -32,7 +33,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-const QString Settings = QStringLiteral("SETTINGS");
 constexpr int CaretRecordDelayMs = 3000;
 
 template <typename T>
@@ -244,7 +244,7 @@ void TMainForm::WireLists()
 
 void TMainForm::LoadWindowSettings()
 {
-    PlaceFrame(IniFile->ReadString(Settings, QStringLiteral("MainWindowSize"), QString()));
+    PlaceFrame(Settings::Read(*IniFile, Settings::MainWindowSize));
     FoldersFilesPanel->LoadSettings(size());
 }
 
@@ -404,10 +404,10 @@ void TMainForm::WriteFrameSettings()
 {
     // One replacement of the file for all of the frame's keys.
     TIniFile::Batch batch(*IniFile);
-    if (IniFile->ReadBool(Settings, QStringLiteral("StoreWindowSizes"), false)) {
-        IniFile->WriteString(Settings, QStringLiteral("MainWindowSize"), FrameBoundsText());
+    if (Settings::Read(*IniFile, Settings::StoreWindowSizes)) {
+        Settings::Write(*IniFile, Settings::MainWindowSize, FrameBoundsText());
     } else {
-        IniFile->DeleteKey(Settings, QStringLiteral("MainWindowSize"));
+        Settings::Remove(*IniFile, Settings::MainWindowSize);
     }
     FoldersFilesPanel->WriteSettings();
 }

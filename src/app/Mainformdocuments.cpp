@@ -5,6 +5,7 @@
 
 #include "About.h"
 #include "Panelwidget.h"
+#include "config/Settingsschema.h"
 #include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
@@ -25,10 +26,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-
-namespace {
-const QString Settings = QStringLiteral("SETTINGS");
-}
 
 QList<TChildForm*> TMainForm::Documents() const
 {
@@ -298,8 +295,8 @@ void TMainForm::Configure1Click()
         if (settings.exec() != QDialog::Accepted)
             return;
     }
-    FRecentFiles.SetMaxAllowed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentAllowed"), 100));
-    FRecentFiles.SetMaxDisplayed(IniFile->ReadInteger(Settings, QStringLiteral("MaxRecentDisplayed"), 10));
+    FRecentFiles.SetMaxAllowed(Settings::Read(*IniFile, Settings::MaxRecentAllowed));
+    FRecentFiles.SetMaxDisplayed(Settings::Read(*IniFile, Settings::MaxRecentDisplayed));
     FoldersFilesPanel->ApplySettings();
 }
 

@@ -2,16 +2,11 @@
 #include "platform/Finddialog.h"
 #include "Mainform.h"
 #include "documents/Childform.h"
+#include "config/Settingsschema.h"
 #include "platform/Inifile.h"
 #include "editor/Synmemo.h"
 
 namespace {
-
-const QString SearchOptions = QStringLiteral("SEARCHOPTIONS");
-const QString MatchCaseKey = QStringLiteral("MatchCase");
-const QString WholeWordKey = QStringLiteral("WholeWord");
-const QString DirectionUpKey = QStringLiteral("DirectionUp");
-const QString SearchHighlightedTextKey = QStringLiteral("SearchHighlightedText");
 
 int WithOption(int options, int option, bool present)
 {
@@ -36,9 +31,9 @@ void TMainForm::Find1Click()
     if (!document)
         return;
     int options = FindDialog1->Options();
-    options = WithOption(options, frMatchCase, IniFile->ReadBool(SearchOptions, MatchCaseKey, false));
-    options = WithOption(options, frWholeWord, IniFile->ReadBool(SearchOptions, WholeWordKey, false));
-    options = WithOption(options, frDown, !IniFile->ReadBool(SearchOptions, DirectionUpKey, false));
+    options = WithOption(options, frMatchCase, Settings::Read(*IniFile, Settings::MatchCase));
+    options = WithOption(options, frWholeWord, Settings::Read(*IniFile, Settings::WholeWord));
+    options = WithOption(options, frDown, !Settings::Read(*IniFile, Settings::DirectionUp));
     FindDialog1->SetOptions(options);
     const QString selected = document->SynMemo1->GetSelText();
     if (!selected.isEmpty())
@@ -51,9 +46,9 @@ void TMainForm::FindDialog1Find()
     const int options = FindDialog1->Options();
     {
         const TIniFile::Batch batch(*IniFile);
-        IniFile->WriteBool(SearchOptions, MatchCaseKey, (options & frMatchCase) != 0);
-        IniFile->WriteBool(SearchOptions, WholeWordKey, (options & frWholeWord) != 0);
-        IniFile->WriteBool(SearchOptions, DirectionUpKey, (options & frDown) == 0);
+        Settings::Write(*IniFile, Settings::MatchCase, (options & frMatchCase) != 0);
+        Settings::Write(*IniFile, Settings::WholeWord, (options & frWholeWord) != 0);
+        Settings::Write(*IniFile, Settings::DirectionUp, (options & frDown) == 0);
     }
     IniFile->UpdateFile();
     SearchActiveDocument(FindDialog1->FindText());
@@ -61,7 +56,7 @@ void TMainForm::FindDialog1Find()
 
 void TMainForm::FindNext1Click()
 {
-    if (IniFile->ReadBool(SearchOptions, SearchHighlightedTextKey, false)) {
+    if (Settings::Read(*IniFile, Settings::SearchHighlightedText)) {
         const TChildForm* document = ActiveDocument();
         if (document && document->SynMemo1->GetSelAvail())
             FindDialog1->SetFindText(document->SynMemo1->GetSelText());

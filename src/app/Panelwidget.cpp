@@ -6,6 +6,7 @@
 #include "Fileslistview.h"
 #include "Framebounds.h"
 #include "Mousehook.h"
+#include "config/Settingsschema.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "platform/Inifile.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString Settings = QStringLiteral("SETTINGS");
 constexpr int PageControlDesignHeight = 153;
 
 template <typename T>
@@ -136,18 +136,18 @@ bool TPanelWidget::CanResizeTo(int width) const
 
 void TPanelWidget::LoadSettings(const QSize& frameSize)
 {
-    const int page = FIniFile.ReadInteger(Settings, QStringLiteral("ActivePageIndex"), 0);
+    const int page = Settings::Read(FIniFile, Settings::ActivePageIndex);
     if (page >= 0 && page < PageControl1->count())
         PageControl1->setCurrentIndex(page);
     // The panel keeps room below the page control for the file name and list.
-    const int divider = FittingDivider(FIniFile.ReadInteger(Settings, QStringLiteral("HorzDivider"), -1),
+    const int divider = FittingDivider(Settings::Read(FIniFile, Settings::HorzDivider),
                                        frameSize.height() - HorzSplitter->MinSize, -1);
     if (divider >= 0)
         PageControl1->setFixedHeight(divider);
-    FPanelWidth = FittingDivider(FIniFile.ReadInteger(Settings, QStringLiteral("VertDivider"), 0), frameSize.width(), 0);
+    FPanelWidth = FittingDivider(Settings::Read(FIniFile, Settings::VertDivider), frameSize.width(), 0);
 
-    FPanelVisible = FIniFile.ReadBool(Settings, QStringLiteral("ShowFoldersFiles"), true);
-    FAutoHide = FIniFile.ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
+    FPanelVisible = Settings::Read(FIniFile, Settings::ShowFoldersFiles);
+    FAutoHide = Settings::Read(FIniFile, Settings::AutoHideFoldersFiles);
     ReadAutoHideDelay();
     if (FPanelVisible)
         ShowPanel();
@@ -166,15 +166,15 @@ void TPanelWidget::LoadLists()
 
 void TPanelWidget::WriteSettings()
 {
-    FIniFile.WriteBool(Settings, QStringLiteral("ShowFoldersFiles"), FPanelVisible);
-    FIniFile.WriteInteger(Settings, QStringLiteral("VertDivider"), FPanelVisible ? width() : FPanelWidth);
-    FIniFile.WriteInteger(Settings, QStringLiteral("HorzDivider"), PageControl1->height());
-    FIniFile.WriteInteger(Settings, QStringLiteral("ActivePageIndex"), PageControl1->currentIndex());
+    Settings::Write(FIniFile, Settings::ShowFoldersFiles, FPanelVisible);
+    Settings::Write(FIniFile, Settings::VertDivider, FPanelVisible ? width() : FPanelWidth);
+    Settings::Write(FIniFile, Settings::HorzDivider, PageControl1->height());
+    Settings::Write(FIniFile, Settings::ActivePageIndex, PageControl1->currentIndex());
 }
 
 void TPanelWidget::ApplySettings()
 {
-    FAutoHide = FIniFile.ReadBool(Settings, QStringLiteral("AutoHideFoldersFiles"), false);
+    FAutoHide = Settings::Read(FIniFile, Settings::AutoHideFoldersFiles);
     ReadAutoHideDelay();
     PageControl1Change();
     if (MouseHook && !FAutoHide)
@@ -191,9 +191,7 @@ void TPanelWidget::RereadLists()
 
 void TPanelWidget::ReadAutoHideDelay()
 {
-    // Only 1..30000 ms is a delay; anything else hides at once.
-    const int delay = FIniFile.ReadInteger(Settings, QStringLiteral("AutoHideDelay"), 0);
-    AutoHideTimer->setInterval(delay >= 1 && delay <= 30000 ? delay : 0);
+    AutoHideTimer->setInterval(Settings::Read(FIniFile, Settings::AutoHideDelay));
 }
 
 void TPanelWidget::InstallMouseHook()
