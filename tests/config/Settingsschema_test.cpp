@@ -29,6 +29,11 @@ struct IntegerCase {
     int read;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class IntegerRead : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerRead, GivesTheDefaultForAMissingKeyAndFitsAStoredValue)
