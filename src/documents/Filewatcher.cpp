@@ -261,8 +261,8 @@ void TFileWatcher::Note(int change)
     if (!FBurst.isValid())
         FBurst.start();
     // A writer that never pauses still gets its question.
-    const qint64 left = std::max<qint64>(0, MaxBurstMilliseconds - FBurst.elapsed());
-    const int quiet = FWriterOpen ? OpenWriterQuietMilliseconds : QuietMilliseconds;
+    const qint64 left = std::max<qint64>(0, Timing.MaxBurstMilliseconds - FBurst.elapsed());
+    const int quiet = FWriterOpen ? Timing.OpenWriterQuietMilliseconds : Timing.QuietMilliseconds;
     FQuietTimer->start(static_cast<int>(std::min<qint64>(quiet, left)));
 }
 

@@ -15,6 +15,14 @@ class QTimer;
 class TInotifyHub;
 struct inotify_event;
 
+// Quiet time after the last event before a report; longer while a writer
+// still holds the file open after writing to it. The longest time from the
+// first change of a burst to its report.
+struct TFileWatchTiming {
+    int QuietMilliseconds = 150;
+    int OpenWriterQuietMilliseconds = 1000;
+    int MaxBurstMilliseconds = 1000;
+};
 
 // Watches one file for changes made by other programs and reports each burst
 // of changes once, on the thread that created the watcher (the user-interface
@@ -30,7 +38,7 @@ struct inotify_event;
 // Events are gathered until the file has been quiet for a short while: a
 // writer that writes in many pieces, or an editor that saves by writing a new
 // file and renaming it onto the name, gives one report. A writer that never
-// pauses is reported at the latest MaxBurstMilliseconds after its first
+// pauses is reported at the latest the burst limit of `Timing` after its first
 // change. The report names the newest state: deleted, renamed away, or
 // updated (present again).
 class TFileWatcher : public QObject {
@@ -50,12 +58,8 @@ public:
                                                 QObject* parent = nullptr);
     ~TFileWatcher() override;
 
-    // Quiet time after the last event before a report; longer while a writer
-    // still holds the file open after writing to it.
-    static constexpr int QuietMilliseconds = 150;
-    static constexpr int OpenWriterQuietMilliseconds = 1000;
-    // Longest time from the first change of a burst to its report.
-    static constexpr int MaxBurstMilliseconds = 1000;
+    // Settable so that tests need not sit through the user's waits.
+    static inline TFileWatchTiming Timing;
 
     // The most folders the program watches at once; -1 (the default) leaves
     // the limit to the kernel. Lets tests meet the limit without exhausting

@@ -127,7 +127,7 @@ int RunShell(const QString& script, const QString& path)
 // Long enough for any burst of events to have been reported.
 void WaitPastQuietTime()
 {
-    QTest::qWait(TFileWatcher::OpenWriterQuietMilliseconds + 400);
+    QTest::qWait(TFileWatcher::Timing.OpenWriterQuietMilliseconds + 400);
 }
 
 // Puts `text` at the start of the document as typed input.
@@ -140,6 +140,18 @@ void Type(TChildForm* document, const QString& text)
 
 class SaveTest : public FrameFixture {
 protected:
+    // Shorter waits than the user's, long enough for a loaded machine: a
+    // writer that pauses 50 ms between pieces still makes one burst.
+    SaveTest()
+    {
+        TChildForm::SnapshotTiming = {300, 600, 300};
+        TFileWatcher::Timing.OpenWriterQuietMilliseconds = 500;
+    }
+    ~SaveTest() override
+    {
+        TChildForm::SnapshotTiming = {};
+        TFileWatcher::Timing = {};
+    }
     void SetUp() override
     {
         StartFrame();
@@ -1160,7 +1172,7 @@ TEST_F(ManyChanged, OneQuestionAtATimeWithTheCountAndYesToAll)
     // The document with unsaved changes changes last, so it waits behind
     // the others.
     ASSERT_EQ(RunShellOnAll("for f in \"$@\"; do printf new > \"$f\"; done", Paths.mid(0, 5)), 0);
-    QTest::qWait(TFileWatcher::QuietMilliseconds + 200);
+    QTest::qWait(TFileWatcher::Timing.QuietMilliseconds + 200);
     ASSERT_EQ(RunShell("printf new > \"$1\"", Paths.last()), 0);
 
     QString reloaded;

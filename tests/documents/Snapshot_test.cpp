@@ -159,10 +159,12 @@ TEST(SnapshotStore, EachWriteIsReportedToItsListenerUntilRemoved)
     QStringList heard;
     const int id = store.NewId();
     store.Listen(id, [&heard](const QString& error) { heard << error; });
-    auto write = [&](qsizetype reports) {
+    // Flush has written the text when it returns; its report is queued to
+    // this thread, so a short wait shows one that never comes.
+    auto write = [&](qsizetype reports, int waitMilliseconds = 5000) {
         store.Write(id, "/f", "text");
         store.Flush();
-        return QTest::qWaitFor([&] { return heard.size() == reports; }, 5000);
+        return QTest::qWaitFor([&] { return heard.size() == reports; }, waitMilliseconds);
     };
 
     ASSERT_TRUE(write(1));
@@ -171,7 +173,7 @@ TEST(SnapshotStore, EachWriteIsReportedToItsListenerUntilRemoved)
     ASSERT_TRUE(write(2));
     EXPECT_EQ(heard[1], "");
     store.Remove(id);
-    EXPECT_FALSE(write(3));
+    EXPECT_FALSE(write(3, 300));
     EXPECT_EQ(heard.size(), 2);
 }
 
