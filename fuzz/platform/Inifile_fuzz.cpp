@@ -3,7 +3,7 @@
 // report":
 // - the two ways of reading agree: every "key=value" that ReadSectionValues
 //   lists reads back the same through ReadString, within the length limit;
-// - what was written reads back exactly (line breaks turned into blanks, cut
+// - what was written reads back exactly (line feeds turned into blanks, cut
 //   at the length limit), through the writing object and through a fresh one;
 // - a change touches nothing else: every other section lists the same values,
 //   every other key of the changed section reads the same, a byte-order mark
@@ -82,7 +82,7 @@ bool Writable(const QString& name, bool isKey)
 
 QString Expected(QString value)
 {
-    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    value.replace(u'\n', u' ');
     return value.left(TIniFile::MaxValueLength);
 }
 

@@ -77,15 +77,17 @@ bool KeyLine(const QByteArray& line, QByteArray& key, QByteArray& value)
 
 QString Folded(const QString& text) { return text.toCaseFolded(); }
 
-// A value must stay on its one line: a line break in it would add lines or
-// sections to the file. One that begins or ends with a blank or a double
-// quote goes between double quotes, so that reading gives it back exactly.
+// A value must stay on its one line: a line feed in it would add lines or
+// sections to the file. A carriage return does not end a line here (lines
+// end at LF), so one inside the value is kept as it is: a file name may hold
+// one. One that begins or ends with a blank, a carriage return (which would
+// read as part of a CRLF line end) or a double quote goes between double
+// quotes, so that reading gives it back exactly.
 QByteArray ValueBytes(const QString& value)
 {
     QByteArray bytes = EncodeFileName(value);
-    bytes.replace('\r', ' ');
     bytes.replace('\n', ' ');
-    auto edge = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
+    auto edge = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '"'; };
     if (!bytes.isEmpty() && (edge(bytes.front()) || edge(bytes.back())))
         bytes = '"' + bytes + '"';
     return bytes;

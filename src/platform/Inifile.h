@@ -15,8 +15,9 @@
 // "Key=Value" lines. Section and key names are compared without letter case;
 // values are read up to 2047 characters, with the blanks around them trimmed
 // and, when they then stand between a matched pair of double quotes, without
-// those; a value that begins or ends with a blank or a double quote is written
-// between double quotes, so every value reads back exactly. Integers read as
+// those; a value that begins or ends with a blank, a carriage return or a
+// double quote is written between double quotes, so every value reads back
+// exactly (a line feed, which would end the line, is written as a blank). Integers read as
 // decimal or, after "0x", "0X" or "$", as hexadecimal; booleans are written
 // "1"/"0" and read as integers. A UTF-8 byte-order mark before the first line
 // is skipped when reading and kept when writing.

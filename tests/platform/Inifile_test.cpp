@@ -292,7 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Tabs", "\tboth\t"}, RoundTripCase{"Quoted", "\"quoted\""},
                       RoundTripCase{"OneQuote", "\""}, RoundTripCase{"QuoteAtTheEnd", "say \"hi\""},
                       RoundTripCase{"QuotesInside", "a \"b\" c"}, RoundTripCase{"BlanksOnly", "   "},
-                      RoundTripCase{"Plain", "/a/b.txt"}, RoundTripCase{"Empty", ""}),
+                      RoundTripCase{"Plain", "/a/b.txt"}, RoundTripCase{"Empty", ""},
+                      RoundTripCase{"LoneCarriageReturn", "/a/b\rc.txt"},
+                      RoundTripCase{"CarriageReturnAtTheEnd", "/a/b\r"},
+                      RoundTripCase{"CarriageReturnAtTheStart", "\r/a"},
+                      RoundTripCase{"CarriageReturnOnly", "\r"},
+                      RoundTripCase{"CarriageReturnBeforeABlank", "a\r "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, HandEditsReadAsBeforeAndQuotesAreWrittenOnlyWhereNeeded)
@@ -306,6 +311,26 @@ TEST_F(IniFileTest, HandEditsReadAsBeforeAndQuotesAreWrittenOnlyWhereNeeded)
     ini.WriteString("S", "E", "plain text");
     ini.WriteString("S", "F", "end ");
     EXPECT_TRUE(ReadRaw().endsWith("E=plain text\nF=\"end \"\n"));
+}
+
+// A list read from a file (CRLF or LF lines) and saved again gives back the
+// very bytes, a lone carriage return inside a value included.
+TEST_F(IniFileTest, ALoneCarriageReturnInAValueIsWrittenBackAsItWasRead)
+{
+    for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        const QByteArray original = "[S]" + lineEnd + "K=1" + lineEnd + "[LIST]" + lineEnd + "1=/a/b\rc.txt" + lineEnd
+                                    + "2=\"\r/d\"" + lineEnd;
+        WriteRaw(original);
+        TIniFile ini(path);
+        QStringList values;
+        ini.ReadSectionValues("LIST", values);
+        ASSERT_EQ(values, (QStringList{"1=/a/b\rc.txt", "2=\r/d"}));
+        for (QString& value : values)
+            value = value.mid(2);
+        ini.WriteSectionValues("LIST", values);
+        ini.WriteString("LIST", "2", "\r/d");
+        EXPECT_EQ(ReadRaw(), original);
+    }
 }
 
 TEST_F(IniFileTest, LeadingByteOrderMarkIsSkippedAndKept)
