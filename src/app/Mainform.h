@@ -154,7 +154,10 @@ public:
     void About1Click();
     int FindOpenDocument(const QString& FileName) const;
     bool AskNameNotOpen(QFileDialog& dialog, QString& chosen);
-    void CreateDocument(const QString& FileName, qint64 Position);
+    // Opens a document window on the file; `goneFileSnapshot`, when given, is
+    // the kept text of a file that no longer exists, shown in place of
+    // loading it. The document, or null when the file cannot be opened.
+    TChildForm* CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot = nullptr);
     // The loaded document's changes (closing, its caret) are recorded.
     void WatchForSessionRecord(QMdiSubWindow* window);
 
@@ -193,8 +196,9 @@ private:
     // A file could not be opened: its window is gone, so a box tells why;
     // `details` behind the box's button for them, when there are any.
     void ShowOpenError(const QString& message, const QString& details = QString());
-    // Opens the document of a kept text and puts the text in; false when the
-    // file cannot be opened.
+    // Opens the document of a kept text and puts the text in (a file that
+    // no longer exists comes back as a document of that text alone); false
+    // when the file cannot be opened.
     bool RestoreSnapshot(const TSnapshot& snapshot);
     void FinishRecovery();
     QString OpenDialogFolder() const;

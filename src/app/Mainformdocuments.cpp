@@ -85,7 +85,7 @@ void TMainForm::OpenFile(const QString& FileName, qint64 Position)
     FRecentFiles.MoveToFront(FileName);
 }
 
-void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
+TChildForm* TMainForm::CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot)
 {
     TChildForm* document = nullptr;
     QMdiSubWindow* window = nullptr;
@@ -105,11 +105,14 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
             window->show();
         window->setUpdatesEnabled(true);
         TWaitCursor waitCursor;
-        if (document->LoadFile(highlighter, Position)) {
-            FRecentFiles.Add(FileName);
+        if (goneFileSnapshot)
+            document->ShowKeptTextOfGoneFile(highlighter, *goneFileSnapshot);
+        if (goneFileSnapshot || document->LoadFile(highlighter, Position)) {
+            if (!goneFileSnapshot)
+                FRecentFiles.Add(FileName);
             UpdateDocumentMenus(true);
             WatchForSessionRecord(window);
-            return;
+            return document;
         }
         failure = document->StatusText();
     } catch (const Exception& error) {
@@ -125,6 +128,7 @@ void TMainForm::CreateDocument(const QString& FileName, qint64 Position)
     }
     PostChildChanged();
     ShowOpenError(FileName + QStringLiteral("\n\n") + failure);
+    return nullptr;
 }
 
 void TMainForm::WatchForSessionRecord(QMdiSubWindow* window)

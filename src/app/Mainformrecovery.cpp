@@ -129,6 +129,10 @@ void TMainForm::OfferRecovery()
 bool TMainForm::RestoreSnapshot(const TSnapshot& snapshot)
 {
     const QString path = DecodeFileName(snapshot.Path);
+    // The file went away (deleted or moved while the program that kept the
+    // text ran, or since): the kept text is all there is of it.
+    if (FindOpenDocument(path) < 0 && IsFileGone(path))
+        return CreateDocument(path, -1, &snapshot) != nullptr;
     OpenFile(path);
     // The document OpenFile just showed, if it could; looked for among all
     // only when it is not in front.

@@ -94,6 +94,11 @@ public:
     bool ReloadFile();
     // A reload would throw away edits that are not saved.
     bool ReloadDiscardsChanges() const;
+    // In place of loading a file that no longer exists, shows the text a
+    // program left of it and takes that snapshot over (AdoptSnapshot): the
+    // document is modified and said to be gone as a reload leaves it, so
+    // that Save writes the text back; the file's return is watched for.
+    void ShowKeptTextOfGoneFile(TSynCustomHighlighter* highlighter, const TSnapshot& snapshot);
 
     // The unsaved text is kept on disk (TSnapshotStore) as TSnapshotTiming
     // says, and dropped once the document is saved or its changes are given
@@ -163,6 +168,9 @@ private:
 
 // True when the file exists and the user may not write it.
 bool IsFileReadOnly(const QString& path);
+// True when nothing is at the path any more (a link to nothing counts as
+// nothing), as opposed to a file that is there but cannot be read.
+bool IsFileGone(const QString& path);
 // Clears all write bits (read-only) or adds the owner's write bit; true when
 // the file ends in the wanted state.
 bool SetFileReadOnly(const QString& path, bool readOnly);

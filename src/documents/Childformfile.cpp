@@ -5,6 +5,7 @@
 
 #include "Filewatcher.h"
 #include "Reloadquestionbox.h"
+#include "Snapshotstore.h"
 #include "Statusmessagepanel.h"
 #include "Documenthost.h"
 #include "platform/Exception.h"
@@ -26,14 +27,6 @@ namespace {
 
 constexpr auto GoneNotice = "The file no longer exists; Save writes the text back to it";
 
-// True when nothing is at the path any more (a link to nothing counts as
-// nothing), as opposed to a file that is there but cannot be read.
-bool FileIsGone(const QString& path)
-{
-    struct stat info {};
-    return ::stat(EncodeFileName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
 // The extension with its dot, as the file name ends; empty when it has none.
 QString Extension(const QString& path)
 {
@@ -54,6 +47,12 @@ bool IsFileReadOnly(const QString& path)
     const QByteArray name = EncodeFileName(path);
     struct stat info {};
     return ::stat(name.constData(), &info) == 0 && ::access(name.constData(), W_OK) != 0;
+}
+
+bool IsFileGone(const QString& path)
+{
+    struct stat info {};
+    return ::stat(EncodeFileName(path).constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool SetFileReadOnly(const QString& path, bool readOnly)
@@ -208,14 +207,14 @@ void TChildForm::UmFileChanged(int change)
 {
     // Said at once, not when the question is answered: the text is kept on
     // disk while the question waits, which may be a long while.
-    if (FileIsGone(FileName))
+    if (IsFileGone(FileName))
         KeepTextNotOnDisk(QString::fromLatin1(GoneNotice), false);
     TReloadQuestionBox::Instance().Ask(this, change);
 }
 
 bool TChildForm::ReloadDiscardsChanges() const
 {
-    return SynMemo1->Modified() && !FileIsGone(FileName);
+    return SynMemo1->Modified() && !IsFileGone(FileName);
 }
 
 bool TChildForm::ReloadFile()
@@ -227,7 +226,7 @@ bool TChildForm::ReloadFile()
         QString error;
         const TFileDescriptor file(OpenRegularFile(FileName, info, error));
         if (file.get() < 0) {
-            if (FileIsGone(FileName))
+            if (IsFileGone(FileName))
                 KeepTextNotOnDisk(QString::fromLatin1(GoneNotice), false);
             else
                 KeepTextNotOnDisk(QStringLiteral("File not reloaded: ") + error, true);
@@ -254,6 +253,21 @@ bool TChildForm::ReloadFile()
     RegisterChangeNotify();
     KeepTextNotOnDisk(QStringLiteral("File not reloaded: ") + failure, true);
     return false;
+}
+
+void TChildForm::ShowKeptTextOfGoneFile(TSynCustomHighlighter* highlighter, const TSnapshot& snapshot)
+{
+    FormFileFormat = TFormFileFormat::Unknown;
+    // The user's own bytes, shown as they are (long lines too), decoded as
+    // loading would decode the file.
+    SynMemo1->LoadFromBytes(snapshot.Text, TSynMemo::TLongLines::Keep);
+    SynMemo1->setEnabled(true);
+    FinishLoad(highlighter, -1);
+    // No undo or redo makes it look saved: no file holds it.
+    SynMemo1->SetModified(true);
+    // The kept file already holds the text; it becomes this document's.
+    AdoptSnapshot(snapshot);
+    ShowNotice(QString::fromLatin1(GoneNotice));
 }
 
 void TChildForm::KeepTextNotOnDisk(const QString& notice, bool error)

@@ -182,7 +182,7 @@ void TSynMemo::LoadFromFile(const QString& path)
     }
 }
 
-void TSynMemo::LoadFromBytes(QByteArrayView bytes)
+void TSynMemo::LoadFromBytes(QByteArrayView bytes, TLongLines longLines)
 {
     Clear();
     const TWritableWhileLoading writable(*this);
@@ -191,7 +191,7 @@ void TSynMemo::LoadFromBytes(QByteArrayView bytes)
     TTextLoader loader([this](QByteArrayView piece) { AppendLoaded(piece); });
     loader.Add(bytes);
     loader.Finish();
-    FinishLoading(loader);
+    FinishLoading(loader, longLines);
 }
 
 void TSynMemo::AppendLoaded(QByteArrayView bytes)
@@ -199,7 +199,7 @@ void TSynMemo::AppendLoaded(QByteArrayView bytes)
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
 }
 
-void TSynMemo::FinishLoading(const TTextLoader& loader)
+void TSynMemo::FinishLoading(const TTextLoader& loader, TLongLines longLines)
 {
     const TTextScanner& scanner = loader.Scanner();
     FUtf8 = scanner.IsUtf8();
@@ -213,7 +213,7 @@ void TSynMemo::FinishLoading(const TTextLoader& loader)
     SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
                                   : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
                                                                         : SC_EOL_CRLF);
-    if (scanner.LongestLine() + returned.size() > LongLineLimit)
+    if (longLines == TLongLines::Break && scanner.LongestLine() + returned.size() > LongLineLimit)
         BreakLongLines();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -48,8 +48,11 @@ public:
     // Replaces the text by the file's bytes, read in pieces; throws Exception
     // with the operating system's message when it cannot be read.
     void LoadFromFile(const QString& path);
-    // Replaces the text by `bytes` (same rules as a file).
-    void LoadFromBytes(QByteArrayView bytes);
+    // Replaces the text by `bytes` (same rules as a file). The user's own
+    // text, kept while no file held it, is shown as it is: its long lines
+    // are not broken (TLongLines::Keep).
+    enum class TLongLines { Break, Keep };
+    void LoadFromBytes(QByteArrayView bytes, TLongLines longLines = TLongLines::Break);
     void Clear();
     // The text's bytes, without the file's byte-order mark.
     QByteArray GetBytes() const;
@@ -126,7 +129,7 @@ private:
     class TWritableWhileLoading;
     class TQuietWhileLoading;
     void AppendLoaded(QByteArrayView bytes);
-    void FinishLoading(const TTextLoader& loader);
+    void FinishLoading(const TTextLoader& loader, TLongLines longLines = TLongLines::Break);
     void BreakLongLines();
     void AttachLexer();
     void ApplyDefaults();

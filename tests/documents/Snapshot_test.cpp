@@ -582,9 +582,63 @@ TEST_F(SnapshotTest, OfTwoProgramsChangesToOneFileTheNewestIsRestoredAndTheOther
     EXPECT_TRUE(WaitForSnapshots(0));
 }
 
-TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneAreKeptAndSaidSo)
+// A program was killed with unsaved changes to a file that was then deleted
+// (or that went while it ran): the text comes back under the file's path,
+// byte for byte, as a reload leaves a file that went away.
+TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneComeBackAndSaveWritesThemThere)
 {
     const QString path = Folder.filePath("gone.txt");
+    // Both kinds of line end, bytes that are not UTF-8, and a line longer
+    // than the editor breaks when it loads a file.
+    const QByteArray kept = "first\r\nsecond \xff\n" + QByteArray(TSynMemo::LongLineLimit + 10, 'x') + "\r\n";
+    {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), kept);
+        ended.Flush();
+    }
+    // A box that says it could not be opened is answered, and must not come.
+    std::unique_ptr<ModalAnswerer> told;
+    ModalAnswerer restore([&](QWidget* box) {
+        told = std::make_unique<ModalAnswerer>(QStringLiteral("OK"), 10000);
+        PressButton(box, QStringLiteral("Restore"));
+    });
+    StartFrame();
+    ASSERT_TRUE(restore.Answered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->IsRestoring(); }, 10000));
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->Answered()) << told->Text().toStdString();
+    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    TChildForm* document = Frame->ActiveDocument();
+    EXPECT_EQ(document->FileName, path);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), kept);
+    EXPECT_FALSE(document->SynMemo1->LongLinesBroken());
+    EXPECT_FALSE(document->SynMemo1->ReadOnly());
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    EXPECT_EQ(document->StatusText(), "The file no longer exists; Save writes the text back to it");
+    EXPECT_EQ(document->MessagePanel->BackColor(), clYellow);
+    // Undoing all there is does not make it look saved.
+    while (document->SynMemo1->isUndoAvailable())
+        document->SynMemo1->undo();
+    EXPECT_TRUE(document->SynMemo1->Modified());
+    // The kept text is this program's snapshot now: on disk all along and
+    // not offered twice.
+    TSnapshotStore::Instance().Flush();
+    EXPECT_EQ(Snapshots(State()).size(), 1);
+    EXPECT_EQ(SnapshotText(), kept);
+    EXPECT_TRUE(TSnapshotStore::Instance().ClaimOrphans().empty());
+
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(ReadFile(path), kept);
+    EXPECT_FALSE(document->SynMemo1->Modified());
+    EXPECT_TRUE(WaitForSnapshots(0));
+}
+
+// What is at the path is no file that can be opened: the box says so and
+// the text waits in the store for a later start.
+TEST_F(SnapshotTest, ChangesOfAPathThatIsNoLongerAFileAreKeptAndSaidSo)
+{
+    const QString path = Folder.filePath("now-a-folder.txt");
+    ASSERT_TRUE(QDir().mkdir(path));
     {
         TSnapshotStore ended(State());
         ended.Write(ended.NewId(), QFile::encodeName(path), "changed");
