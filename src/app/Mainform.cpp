@@ -348,7 +348,9 @@ void TMainForm::HideFoldersFilesClick()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!CloseQueryDocuments()) {
+    // Ended by a signal (a logout, a kill), nobody may be there to answer:
+    // the unsaved texts were kept as snapshots, offered back at the next start.
+    if (!ExitRequestedBySignal() && !CloseQueryDocuments()) {
         event->ignore();
         return;
     }

@@ -71,9 +71,17 @@ std::vector<TSnapshot> NewestForEachFile(std::vector<TSnapshot> snapshots)
 
 void TMainForm::KeepUnsavedTexts()
 {
-    for (TChildForm* document : Documents())
+    bool written = false;
+    for (TChildForm* document : Documents()) {
+        written = written || document->SynMemo1->Modified();
         document->WriteSnapshot();
-    TSnapshotStore::Instance().Flush();
+    }
+    TSnapshotStore& store = TSnapshotStore::Instance();
+    store.Flush();
+    // Said where it can still be read: no window may stay to show it.
+    if (const QString error = store.LastError(); written && !error.isEmpty())
+        std::fprintf(stderr, "lectorn: unsaved changes cannot be kept in %s: %s\n",
+                     EncodeFileName(store.Folder()).constData(), error.toLocal8Bit().constData());
 }
 
 void TMainForm::OpenStartupFiles()

@@ -156,6 +156,9 @@ int main(int argc, char** argv)
         InstallTerminationSignals(&frame, [&frame] {
             frame.KeepUnsavedTexts();
             frame.close();
+            // Every event loop ends, also that of a box open at the moment,
+            // which then returns as if cancelled.
+            QCoreApplication::exit(0);
         });
         frame.show();
         handoverFrame = &frame;

@@ -1,5 +1,6 @@
 #include "app/Mainform.h"
 #include "app/Mousehook.h"
+#include "documents/Snapshotstore.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "platform/Splitter.h"
@@ -377,6 +378,81 @@ INSTANTIATE_TEST_SUITE_P(
                                             return RLIM_INFINITY;
                                         }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a program that ended left for the next start to offer back, as that
+// start finds it.
+std::vector<TSnapshot> KeptTexts(const QString& state)
+{
+    TSnapshotStore next(state);
+    std::vector<TSnapshot> kept = next.ClaimOrphans();
+    next.ReleaseClaimed();
+    return kept;
+}
+
+struct SignalEndCase {
+    const char* name;
+    int signal;
+    // A text kept by an earlier program: the start asks whether to restore
+    // it, and the signal comes while that box waits for an answer.
+    bool questionOpen;
+};
+
+void PrintTo(const SignalEndCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class EndedBySignal : public MainFormTest, public ::testing::WithParamInterface<SignalEndCase> {};
+
+// A logout or a kill ends the program while a document holds changes no file
+// has: nobody is there to answer "Save Changes?", so the program keeps the
+// text for the next start and ends, whatever box is open.
+TEST_P(EndedBySignal, KeepsTheUnsavedTextAndEndsWithoutAsking)
+{
+    const QString state = Folder.filePath("state");
+    const QString kept = state + "/lectorn";
+    const QString path = MakeFile("changed.txt", "the text\n");
+    if (GetParam().questionOpen) {
+        TSnapshotStore earlier(kept);
+        earlier.Write(earlier.NewId(), EncodeFileName(path), "kept earlier");
+        earlier.Flush();
+    }
+    const QString program = Folder.filePath("lectorn");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LECTORN_BINARY_DIR "/bin/lectorn"), program));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_STATE_HOME", state);
+    process.setProcessEnvironment(environment);
+    process.start(program, {path});
+    ASSERT_TRUE(process.waitForStarted());
+    // Open once the recent list holds it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(IniPath).contains(EncodeFileName(path)); }, 20000));
+    // Deleted by another program, the document holds the only copy of its
+    // text: it is modified, and its snapshot is written.
+    const qsizetype before = QDir(kept).entryList({"*.snapshot"}, QDir::Files).size();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDir(kept).entryList({"*.snapshot"}, QDir::Files).size() > before; },
+                                20000));
+
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().signal);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    QStringList texts;
+    for (const TSnapshot& snapshot : KeptTexts(kept)) {
+        EXPECT_EQ(snapshot.Path, EncodeFileName(path));
+        texts << QString::fromUtf8(snapshot.Text);
+    }
+    texts.sort();
+    EXPECT_EQ(texts, GetParam().questionOpen ? QStringList({"kept earlier", "the text\n"}) : QStringList({"the text\n"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
+                         ::testing::Values(SignalEndCase{"Terminate", SIGTERM, false},
+                                           SignalEndCase{"HangUp", SIGHUP, false},
+                                           SignalEndCase{"TerminateWhileTheRestoreQuestionWaits", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, CommandLineArgumentsThatNameNoFileSaySoOnStandardError)
 {
