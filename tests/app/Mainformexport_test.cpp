@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QMenu>
 
 namespace {
@@ -21,8 +24,23 @@ protected:
             EXPECT_EQ(dialog->objectName(), QStringLiteral("ExportDialog1"));
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
             SuggestedName = dialog->selectedFiles().value(0);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
+            // As a user does: the page's name typed over the offered one in
+            // the folder the dialog shows, then a click on Save. (selectFile
+            // leaves the name field alone while it has the focus, which the
+            // dialog gets at a moment of the window system's choosing; typing
+            // a whole path opens the completion list, which takes Enter.)
+            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(nameEdit, nullptr);
+            EXPECT_EQ(dialog->directory().absolutePath(), QFileInfo(path).absolutePath());
+            if (nameEdit) {
+                QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(nameEdit, QFileInfo(path).fileName());
+                EXPECT_TRUE(PressButton(dialog, QStringLiteral("Save")));
+            }
+            // Never left waiting for an answer nobody gives: a dialog that
+            // did not take the name fails the test instead.
+            if (dialog->isVisible())
+                dialog->reject();
         });
     }
     static inline QString SuggestedName;

@@ -13,6 +13,10 @@ int main(int argc, char** argv)
     // user's.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    // So are the settings Qt's own file dialog keeps (its last folder, its
+    // history): a run starts from none and leaves none behind.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
