@@ -12,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
-#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 
@@ -49,31 +48,18 @@ double HeapBytesInUse()
     return double(info.uordblks) + double(info.hblkhd);
 }
 
-double Best(int runs, const std::function<double()>& measure)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, measure());
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TemporaryFolder folder("filelist");
+    PrepareFrameBenchmark(folder.Path());
     QApplication application(argc, argv);
-    if (argc > 1)
-        FileCount = std::max(1, std::atoi(argv[1]));
+    FileCount = CountArgument(argc, argv, FileCount);
     const auto phaseStart = Clock::now();
     const auto phase = [&](const char* name) { std::fprintf(stderr, "phase %s at %.2f s\n", name, SecondsSince(phaseStart)); };
-    TemporaryFolder folder("filelist");
     const std::string files = (folder.Path() / "files").string();
     std::filesystem::create_directory(files);
-    // Unsaved text of an earlier session of the user would ask to be
-    // restored and stop the run: this run keeps its own.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString((folder.Path() / "state").string())));
     MakeFiles(files);
     phase("files made");
 
@@ -88,7 +74,7 @@ int main(int argc, char** argv)
     panel.FillFileList(QString());
     phase("first listing");
     const double before = HeapBytesInUse();
-    const double ours = Best(5, [&] {
+    const double ours = BestOf(5, [&] {
         panel.FillFileList(QString());
         const auto start = Clock::now();
         panel.FillFileList(listed);
@@ -98,7 +84,7 @@ int main(int argc, char** argv)
     const double after = HeapBytesInUse();
     phase("listings");
     const std::string command = "ls -f '" + files + "' | sort -f > /dev/null";
-    const double peer = Best(5, [&] {
+    const double peer = BestOf(5, [&] {
         const auto start = Clock::now();
         if (std::system(command.c_str()) != 0)
             return 1e9;

@@ -2,7 +2,9 @@
 
 #include "config/Pathindex.h"
 
+#include <QHash>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -25,6 +27,15 @@ public:
     std::function<void(const QPoint& at)> OnContextPopup;
     std::function<void(QTreeWidgetItem* node)> OnExpanding;
     std::function<void(QTreeWidgetItem* node)> OnCollapsed;
+    // A bookmark's node shows an arrow when its folder has subfolders, and
+    // an icon for its folder; both need a look at the folder, so a start with
+    // thousands of bookmarks takes neither. The nodes on screen are completed
+    // when they are drawn; once the tree has been shown, the others are
+    // decided a few at a time while the program waits for the user. Until
+    // then a node offers to open.
+    std::function<bool(QTreeWidgetItem* node)> OnHasSubfolders;
+    // Sets the icon of a node when it is first drawn.
+    std::function<void(QTreeWidgetItem* node)> OnFirstShown;
 
     // The top-level node of the bookmarked folder `path` (the same folder as
     // the list tells it, TPathIndex), or null.
@@ -33,8 +44,12 @@ public:
     // tree however many they are.
     void AppendBookmarks(const QList<QTreeWidgetItem*>& nodes, const QStringList& paths);
     void RemoveBookmark(QTreeWidgetItem* node);
+    // Removes the nodes of the bookmarked folders `paths`, in one pass
+    // however many they are.
+    void RemoveBookmarks(const QStringList& paths);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -47,7 +62,25 @@ private:
     bool FUndoing = false;
     QPersistentModelIndex FAccepted;
     QTimer FChangeTimer;
-    // The bookmarks' folders by top-level row: only the three functions above
-    // add or take top-level nodes.
+    // The bookmarks' folders by top-level row: only the functions above add
+    // or take top-level nodes.
     TPathIndex FBookmarkPaths;
+    void CompleteShownNodes();
+    void DecideArrowsForAWhile();
+    void Forget(QTreeWidgetItem* node);
+    // Whether the arrow changed.
+    static bool ShowArrow(QTreeWidgetItem* node, bool hasSubfolders);
+
+    // Top-level nodes not drawn yet (OnFirstShown).
+    QSet<const QTreeWidgetItem*> FNotShown;
+    // Top-level nodes whose arrow is not decided, and those decided while
+    // off screen, whose arrows change together: each change of arrows lays
+    // the whole tree out again.
+    QSet<const QTreeWidgetItem*> FArrowUndecided;
+    QHash<QTreeWidgetItem*, bool> FArrowDecided;
+    // The nodes to decide while the program waits, in the tree's order.
+    QList<QTreeWidgetItem*> FArrowQueue;
+    qsizetype FArrowQueueNext = 0;
+    QTimer FArrowTimer;
+    static constexpr int ArrowsAfterMilliseconds = 500;
 };

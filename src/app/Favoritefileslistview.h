@@ -9,13 +9,14 @@
 // The Favorite Files page: one row per file, its caption the file's path,
 // the rows in the order of their captions ignoring case (as every list of
 // the program). A row is found by its file (TPathIndex) in constant time,
-// and thousands of rows are added with one sort, not one per row.
+// and thousands of rows are added or removed with one sort or one pass, not
+// one per row.
 class TFavoriteFilesListView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TFavoriteFilesListView(QWidget* parent = nullptr);
 
-    // The icon of a new row.
+    // The icon of a row, asked when the row is first drawn.
     std::function<QIcon(const QString& path)> OnGetIcon;
 
     // The row of the favourite `path`, or null.
@@ -24,6 +25,8 @@ public:
     // order puts it.
     void AddRows(const QStringList& paths);
     void RemoveRow(QTreeWidgetItem* row);
+    // Removes the rows of `paths`, in one pass however many they are.
+    void RemoveRows(const QStringList& paths);
 
 private:
     QTreeWidgetItem* NewRow(const QString& path);

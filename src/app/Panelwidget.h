@@ -133,9 +133,12 @@ private:
     void FavoriteFilesListViewDblClick(QTreeWidgetItem* item);
     void SetBookmarkNodeIcons(QTreeWidgetItem* Node);
     void FillBookmarkNode(QTreeWidgetItem* Node, const QString& Folder);
-    // Shows the entries the lists reported while loading, each page in one
-    // change of its view (ten thousand rows one by one would take minutes).
+    // Shows the entries the lists reported while loading or taking over
+    // another running copy's change, each page in one change of its view
+    // (ten thousand rows one by one would take minutes): the removed ones go
+    // first, then the added ones come.
     void ShowLoadedLists();
+    void QueueShowLoadedLists();
 
     TIniFile& FIniFile;
     QTabWidget* PageControl1 = nullptr;
@@ -162,10 +165,14 @@ private:
     QStringList FFileNames;
     TFileNamesModel* FFileNamesModel = nullptr;
     std::unique_ptr<TFileListWatcher> FFolderWatcher;
-    // Reported while the lists load, not shown yet (ShowLoadedLists):
-    // bookmarks as path and friendly name, favourites as paths.
+    // Reported while the lists load or take over another copy's change, not
+    // shown yet (ShowLoadedLists): bookmarks as path and friendly name,
+    // favourites as paths, and the paths of those removed.
     QList<QPair<QString, QString>> FLoadedBookmarks;
     QStringList FLoadedFavorites;
+    QStringList FRemovedBookmarks;
+    QStringList FRemovedFavorites;
+    bool FLoadedListsQueued = false;
     int FPanelWidth = 0;
     bool FPanelVisible = true;
     bool FAutoHide = false;

@@ -44,38 +44,41 @@ void TPanelWidget::BookmarkAdded(const QString& path, const QString& friendlyNam
 {
     if (FBookmarks.Loading) {
         FLoadedBookmarks.append({path, friendlyName});
-        if (FLoadedBookmarks.size() == 1)
-            QMetaObject::invokeMethod(this, &TPanelWidget::ShowLoadedLists, Qt::QueuedConnection);
+        QueueShowLoadedLists();
         return;
     }
     ShowLoadedLists();
     if (BookmarksTreeView->BookmarkNode(path))
         return;
-    QTreeWidgetItem* node = NewBookmarkNode(path, friendlyName);
-    BookmarksTreeView->AppendBookmarks({node}, {path});
-    SetHasChildren(node, HasSubfolders(path));
-    SetBookmarkNodeIcons(node);
+    BookmarksTreeView->AppendBookmarks({NewBookmarkNode(path, friendlyName)}, {path});
     Inform(this, QStringLiteral("Bookmark Added"), QStringLiteral("Bookmark has been added:"), path);
 }
 
 void TPanelWidget::BookmarkRemoved(const QString& path)
 {
+    // Removed in another running copy, perhaps with thousands of others:
+    // taken out together, and its user was told there. An addition still
+    // waiting is shown first, so that the removal finds its node.
+    if (FBookmarks.Loading) {
+        if (!FLoadedBookmarks.isEmpty())
+            ShowLoadedLists();
+        FRemovedBookmarks << path;
+        QueueShowLoadedLists();
+        return;
+    }
     ShowLoadedLists();
     QTreeWidgetItem* node = BookmarksTreeView->BookmarkNode(path);
     if (!node)
         return;
     BookmarksTreeView->RemoveBookmark(node);
-    // Removed in another running copy: its user was told there.
-    if (!FBookmarks.Loading)
-        Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
+    Inform(this, QStringLiteral("Bookmark Removed"), QStringLiteral("Bookmark has been removed:"), path);
 }
 
 void TPanelWidget::FavoriteFileAdded(const QString& path)
 {
     if (FFavoriteFiles.Loading) {
         FLoadedFavorites << path;
-        if (FLoadedFavorites.size() == 1)
-            QMetaObject::invokeMethod(this, &TPanelWidget::ShowLoadedLists, Qt::QueuedConnection);
+        QueueShowLoadedLists();
         return;
     }
     ShowLoadedLists();
@@ -87,30 +90,46 @@ void TPanelWidget::FavoriteFileAdded(const QString& path)
 
 void TPanelWidget::FavoriteFileRemoved(const QString& path)
 {
+    // As for a bookmark.
+    if (FFavoriteFiles.Loading) {
+        if (!FLoadedFavorites.isEmpty())
+            ShowLoadedLists();
+        FRemovedFavorites << path;
+        QueueShowLoadedLists();
+        return;
+    }
     ShowLoadedLists();
     QTreeWidgetItem* row = FavoriteFilesListView->FindRow(path);
     if (!row)
         return;
     FavoriteFilesListView->RemoveRow(row);
-    if (!FFavoriteFiles.Loading)
-        Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
+    Inform(this, QStringLiteral("Favorite File Removed"), QStringLiteral("Favorite File has been removed:"), path);
+}
+
+void TPanelWidget::QueueShowLoadedLists()
+{
+    if (!std::exchange(FLoadedListsQueued, true))
+        QMetaObject::invokeMethod(this, &TPanelWidget::ShowLoadedLists, Qt::QueuedConnection);
 }
 
 void TPanelWidget::ShowLoadedLists()
 {
+    FLoadedListsQueued = false;
+    if (!FRemovedBookmarks.isEmpty())
+        BookmarksTreeView->RemoveBookmarks(std::exchange(FRemovedBookmarks, {}));
+    if (!FRemovedFavorites.isEmpty())
+        FavoriteFilesListView->RemoveRows(std::exchange(FRemovedFavorites, {}));
     if (!FLoadedBookmarks.isEmpty()) {
         QList<QTreeWidgetItem*> nodes;
         QStringList paths;
+        nodes.reserve(FLoadedBookmarks.size());
+        paths.reserve(FLoadedBookmarks.size());
         // The list reports each folder once.
         for (const auto& [path, friendlyName] : std::exchange(FLoadedBookmarks, {})) {
-            QTreeWidgetItem* node = NewBookmarkNode(path, friendlyName);
-            SetHasChildren(node, HasSubfolders(path));
-            nodes << node;
+            nodes << NewBookmarkNode(path, friendlyName);
             paths << path;
         }
         BookmarksTreeView->AppendBookmarks(nodes, paths);
-        for (QTreeWidgetItem* node : nodes)
-            SetBookmarkNodeIcons(node);
     }
     if (!FLoadedFavorites.isEmpty())
         FavoriteFilesListView->AddRows(std::exchange(FLoadedFavorites, {}));

@@ -81,6 +81,11 @@ void TPanelWidget::WirePanel()
     BookmarksTreeView->OnChange = [this](QTreeWidgetItem* node) { BookmarksTreeViewChange(node); };
     BookmarksTreeView->OnExpanding = [this](QTreeWidgetItem* node) { BookmarksTreeViewExpanding(node); };
     BookmarksTreeView->OnCollapsed = [this](QTreeWidgetItem* node) { BookmarksTreeViewCollapsed(node); };
+    BookmarksTreeView->OnHasSubfolders = [](QTreeWidgetItem* node) {
+        QString path;
+        return GetTreeNodePath(node, path) && HasSubfolders(path);
+    };
+    BookmarksTreeView->OnFirstShown = [this](QTreeWidgetItem* node) { SetBookmarkNodeIcons(node); };
     BookmarksTreeView->OnContextPopup = [this](const QPoint& at) { BookmarksTreeViewContextPopup(at); };
     connect(FavoriteFilesListView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) {

@@ -11,9 +11,14 @@ QString BookmarkPath(const QString& entry)
     return bar < 0 ? entry : entry.left(bar);
 }
 
+TPathIndex::TCheck TLectornBookmarks::Check() const
+{
+    return Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck;
+}
+
 int TLectornBookmarks::IndexOf(const QString& path) const
 {
-    return int(FIndex.IndexOf(path, Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck));
+    return int(FIndex.IndexOf(path, Check()));
 }
 
 QString TLectornBookmarks::WhyNotStorable(const QString& path)
@@ -32,7 +37,7 @@ bool TLectornBookmarks::AddItem(const QString& path, const QString& friendlyName
     if (!WhyNotStorable(path).isEmpty())
         return false;
     const std::optional<TFileIdentity> identity = FileIdentity(path);
-    if (!identity || !identity->IsDirectory || IndexOf(path) != -1)
+    if (!identity || !identity->IsDirectory || FIndex.IndexOf(path, identity, Check()) != -1)
         return false;
     Items << (friendlyName.isEmpty() ? path : path + u'|' + friendlyName);
     FIndex.Append(path, identity);
@@ -65,6 +70,8 @@ void TLectornBookmarks::LoadStrings(const QStringList& values)
 {
     Items.clear();
     FIndex.Clear();
+    Items.reserve(values.size());
+    FIndex.Reserve(values.size());
     for (const QString& value : values) {
         const qsizetype bar = value.indexOf(u'|');
         AddItem(bar < 0 ? value : value.left(bar), bar < 0 ? QString() : value.mid(bar + 1));
@@ -78,10 +85,13 @@ void TLectornBookmarks::Save()
 
 void TLectornBookmarks::Refresh(const QStringList& stored)
 {
-    const QSet<QString> kept(stored.cbegin(), stored.cend());
-    for (const QString& entry : QStringList(Items))
-        if (!kept.contains(entry))
-            Remove(BookmarkPath(entry));
+    // The entries another copy removed go in one pass (one at a time would
+    // index the list again for each), then its new ones are checked; the
+    // entries both hold are not looked at again.
+    const QStringList removed = RetainEntries(Items, FIndex, QSet<QString>(stored.cbegin(), stored.cend()));
+    if (OnRemoved)
+        for (const QString& entry : removed)
+            OnRemoved(BookmarkPath(entry));
     const QSet<QString> present(Items.cbegin(), Items.cend());
     for (const QString& value : stored) {
         if (present.contains(value))

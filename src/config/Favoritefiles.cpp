@@ -5,9 +5,14 @@
 
 TLectornFavoriteFiles::TLectornFavoriteFiles() : TConfigBase(Settings::FavoriteFilesSection) {}
 
+TPathIndex::TCheck TLectornFavoriteFiles::Check() const
+{
+    return Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck;
+}
+
 bool TLectornFavoriteFiles::Contains(const QString& path) const
 {
-    return FIndex.IndexOf(path, Loading ? TPathIndex::ckTrustTaken : TPathIndex::ckRecheck) >= 0;
+    return FIndex.IndexOf(path, Check()) >= 0;
 }
 
 bool TLectornFavoriteFiles::AddItem(const QString& path)
@@ -15,7 +20,7 @@ bool TLectornFavoriteFiles::AddItem(const QString& path)
     if (!StorableInList(path))
         return false;
     const std::optional<TFileIdentity> identity = FileIdentity(path);
-    if (!identity || !identity->IsFile || Contains(path))
+    if (!identity || !identity->IsFile || FIndex.IndexOf(path, identity, Check()) >= 0)
         return false;
     Items << path;
     FIndex.Append(path, identity);
@@ -48,6 +53,8 @@ void TLectornFavoriteFiles::LoadStrings(const QStringList& values)
 {
     Items.clear();
     FIndex.Clear();
+    Items.reserve(values.size());
+    FIndex.Reserve(values.size());
     for (const QString& value : values)
         AddItem(value);
 }
@@ -59,10 +66,13 @@ void TLectornFavoriteFiles::Save()
 
 void TLectornFavoriteFiles::Refresh(const QStringList& stored)
 {
-    const QSet<QString> kept(stored.cbegin(), stored.cend());
-    for (const QString& entry : QStringList(Items))
-        if (!kept.contains(entry))
-            Remove(entry);
+    // The entries another copy removed go in one pass (one at a time would
+    // index the list again for each), then its new ones are checked; the
+    // entries both hold are not looked at again.
+    const QStringList removed = RetainEntries(Items, FIndex, QSet<QString>(stored.cbegin(), stored.cend()));
+    if (OnRemoved)
+        for (const QString& entry : removed)
+            OnRemoved(entry);
     const QSet<QString> present(Items.cbegin(), Items.cend());
     for (const QString& value : stored)
         if (!present.contains(value))

@@ -33,6 +33,8 @@ protected:
     void Refresh(const QStringList& stored) override;
 
 private:
+    // Identities taken while loading are trusted; later ones are checked.
+    TPathIndex::TCheck Check() const;
     // The entries' paths, in the order of Items.
     TPathIndex FIndex;
 };

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -31,18 +32,29 @@ public:
     // now, nothing when it does not exist.
     void Append(const QString& path, const std::optional<TFileIdentity>& identity);
     void RemoveAt(qsizetype position);
+    // Keeps the entries whose position holds true in `kept` (as long as the
+    // list), in one pass however many go.
+    void Retain(const std::vector<bool>& kept);
     void Clear();
+    // Room for `count` entries: a list read whole adds them without growing.
+    void Reserve(qsizetype count);
     qsizetype Count() const { return FPaths.size(); }
 
     // The position of the first entry naming the same file or folder as
     // `path`, or -1.
     qsizetype IndexOf(const QString& path, TCheck check = ckRecheck) const;
+    // The same, with what `path` names taken by the caller a moment ago
+    // (FileIdentity): a list that checks a new entry's file first asks the
+    // disk once per entry, not twice.
+    qsizetype IndexOf(const QString& path, const std::optional<TFileIdentity>& identity, TCheck check) const;
     // The first entry whose normalised path is that of `path`, or -1.
     qsizetype IndexOfText(const QString& path) const;
 
 private:
     using TIdentityKey = QPair<quint64, quint64>;
     static TIdentityKey Key(const TFileIdentity& identity) { return {identity.Device, identity.Inode}; }
+    qsizetype IndexOfIdentity(const std::optional<TFileIdentity>& identity, TCheck check) const;
+    void RebuildByText();
     void Rebuild() const;
     void Recheck() const;
 
@@ -52,3 +64,7 @@ private:
     QHash<QString, qsizetype> FByText;
     mutable QHash<TIdentityKey, qsizetype> FByIdentity;
 };
+
+// Takes out of `entries` (a list whose positions are those of `index`) the
+// ones `kept` does not hold, in one pass however many go; returns them.
+QStringList RetainEntries(QStringList& entries, TPathIndex& index, const QSet<QString>& kept);

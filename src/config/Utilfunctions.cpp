@@ -58,8 +58,29 @@ bool SamePath(const QString& a, const QString& b)
     return first && first == FileIdentity(b);
 }
 
+namespace {
+
+// Whether NormalizedPath leaves `path` as it is: nearly every stored path is
+// in that form already, and thousands of them are looked at on every start.
+bool IsNormalized(QStringView path)
+{
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = path[i];
+        if (c == u'/' && ((i + 1 < size && path[i + 1] == u'/') || (i + 1 == size && size > 1)))
+            return false;
+        if (c == u'.' && (i == 0 || path[i - 1] == u'/') && (i + 1 == size || path[i + 1] == u'/') && size > 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString NormalizedPath(const QString& path)
 {
+    if (IsNormalized(path))
+        return path;
     QString normalized;
     normalized.reserve(path.size());
     for (qsizetype i = 0; i < path.size(); ++i) {

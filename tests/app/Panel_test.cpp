@@ -787,4 +787,123 @@ TEST_F(PanelTest, NamesThatAreNotUtf8SurviveTheFileListBookmarksAndFavourites)
     EXPECT_EQ(Frame->ActiveDocument()->SynMemo1->GetBytes(), "latin");
 }
 
+// Many favourites and bookmarks, every other folder with a subfolder.
+class ManyEntriesTest : public PanelTest {
+protected:
+    static constexpr int Count = 300;
+
+    static QString Name(int i) { return QString("e%1").arg(i, 3, 10, QChar('0')); }
+    void MakeEntries()
+    {
+        for (int i = 0; i < Count; ++i) {
+            QDir().mkpath(List + Name(i) + (i % 2 ? "/sub" : ""));
+            QFile(List + Name(i) + ".txt").open(QIODevice::WriteOnly);
+        }
+    }
+    QStringList Favourites(const std::function<bool(int)>& kept) const
+    {
+        QStringList values;
+        for (int i = 0; i < Count; ++i)
+            if (kept(i))
+                values << List + Name(i) + ".txt";
+        return values;
+    }
+    QStringList Bookmarks(const std::function<bool(int)>& kept) const
+    {
+        QStringList values;
+        for (int i = 0; i < Count; ++i)
+            if (kept(i))
+                values << List + Name(i) + (i % 5 ? "" : "|Friendly " + Name(i));
+        return values;
+    }
+    static QByteArray Section(const char* name, const QStringList& values)
+    {
+        QByteArray section = QByteArray("[") + name + "]\n";
+        for (int i = 0; i < values.size(); ++i)
+            section += QByteArray::number(i + 1) + '=' + values[i].toUtf8() + '\n';
+        return section;
+    }
+};
+
+// A start looks at no folder and no file type for rows never shown: the
+// favourites shown ask for their icons when drawn, and the bookmarks get
+// their arrows when drawn, the others' a few at a time after the tree shows.
+TEST_F(ManyEntriesTest, OnlyTheRowsShownAreLookedAtWhenTheyAreDrawn)
+{
+    MakeEntries();
+    const auto all = [](int) { return true; };
+    WriteIni(Section("BOOKMARKS", Bookmarks(all)) + Section("FAVORITEFILES", Favourites(all)));
+    StartFrame();
+    const PanelControls f = Panel();
+    int icons = 0, folders = 0;
+    const auto getIcon = f.FavoriteFilesListView->OnGetIcon;
+    f.FavoriteFilesListView->OnGetIcon = [&](const QString& path) { ++icons; return getIcon(path); };
+    const auto hasSubfolders = f.BookmarksTreeView->OnHasSubfolders;
+    f.BookmarksTreeView->OnHasSubfolders = [&](QTreeWidgetItem* node) { ++folders; return hasSubfolders(node); };
+    ASSERT_EQ(f.FavoriteFilesListView->topLevelItemCount(), Count);
+    ASSERT_EQ(f.BookmarksTreeView->topLevelItemCount(), Count);
+
+    Page(f.FavoriteFilesTabSheet);
+    Settle();
+    EXPECT_GT(icons, 0);
+    EXPECT_LT(icons, Count / 2) << "rows never shown asked for their icons";
+    EXPECT_FALSE(f.FavoriteFilesListView->topLevelItem(0)->icon(0).isNull());
+    EXPECT_EQ(folders, 0) << "bookmarked folders opened before their page was shown";
+
+    Page(f.BookmarksTabSheet);
+    Settle();
+    EXPECT_EQ(Bookmark(0)->text(0), "Friendly e000");
+    EXPECT_EQ(Bookmark(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    EXPECT_EQ(Bookmark(1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_FALSE(Bookmark(1)->icon(0).isNull());
+    // The last ones, off screen, once the tree has had its pauses.
+    QTRY_COMPARE_WITH_TIMEOUT(Bookmark(Count - 2)->childIndicatorPolicy(),
+                              QTreeWidgetItem::DontShowIndicatorWhenChildless, 10000);
+    EXPECT_EQ(Bookmark(Count - 1)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(folders, Count) << "each folder is looked at once";
+
+    // Opening a node still lists its subfolders.
+    Bookmark(1)->setExpanded(true);
+    ASSERT_EQ(Bookmark(1)->childCount(), 1);
+    EXPECT_EQ(Bookmark(1)->child(0)->text(0), "sub");
+}
+
+// Another running copy removed two thirds of both lists and added entries:
+// when the window is active again the pages show what the file holds, in
+// their order, without a message per entry.
+TEST_F(ManyEntriesTest, ThePagesFollowWhatAnotherCopyRemovedAndAdded)
+{
+    MakeEntries();
+    const auto before = [](int i) { return i < Count - 20; };
+    WriteIni(Section("BOOKMARKS", Bookmarks(before)) + Section("FAVORITEFILES", Favourites(before)));
+    StartFrame();
+    const PanelControls f = Panel();
+    Page(f.FavoriteFilesTabSheet);
+    Settle();
+
+    const auto after = [](int i) { return i % 3 == 0; };
+    {
+        TIniFile other(IniPath);
+        other.WriteSectionValues("BOOKMARKS", Bookmarks(after));
+        other.WriteSectionValues("FAVORITEFILES", Favourites(after));
+    }
+    ModalAnswerer none("OK", 300);
+    f.Panel->RereadLists();
+    Settle();
+    EXPECT_FALSE(none.Answered()) << "told of another copy's change";
+    EXPECT_EQ(Rows(f.FavoriteFilesListView), Favourites(after));
+    QStringList shown;
+    for (const QString& entry : Bookmarks(after))
+        shown << (entry.contains('|') ? entry.mid(entry.indexOf('|') + 1) : entry);
+    EXPECT_EQ(Rows(f.BookmarksTreeView), shown);
+    for (int i = 0; i < f.BookmarksTreeView->topLevelItemCount(); ++i)
+        EXPECT_EQ(f.BookmarksTreeView->BookmarkNode(TreeNodePath(Bookmark(i))), Bookmark(i)) << i;
+
+    // The pages keep working on what is left.
+    const int last = (Count - 1) / 3 * 3;
+    EXPECT_EQ(f.FavoriteFilesListView->FindRow(List + Name(last) + ".txt"),
+              f.FavoriteFilesListView->topLevelItem(f.FavoriteFilesListView->topLevelItemCount() - 1));
+    EXPECT_EQ(f.FavoriteFilesListView->FindRow(List + Name(1) + ".txt"), nullptr);
+}
+
 } // namespace

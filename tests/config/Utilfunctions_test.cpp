@@ -48,7 +48,8 @@ TEST(NormalizedPath, DropsRepeatedSlashesDotStepsAndTheTrailingSlashOnly)
         {"/home/./me/.", "/home/me"},       {"./src", "src"},                   {"/", "/"},
         {"//", "/"},                        {"/home/me/.hidden", "/home/me/.hidden"},
         {"/a/../b", "/a/../b"},             {"/a/..b/c.", "/a/..b/c."},         {"", ""},
-        {"/Home/Me", "/Home/Me"},
+        {"/Home/Me", "/Home/Me"},           {".", "."},                         {"/.", "/"},
+        {"a/.", "a"},                       {"./", ""},                         {"a/b/", "a/b"},
     };
     for (const auto& [path, normalized] : cases)
         EXPECT_EQ(NormalizedPath(path), normalized) << path.toStdString();
