@@ -120,13 +120,15 @@ TSnapshotStore::~TSnapshotStore()
     FWake.notify_all();
     FWorker.join();
     ReleaseClaimed();
-    if (FSessionLock < 0)
+    if (!FSessionLock.valid())
         return;
     // A session that leaves no snapshot leaves no lock file either.
     const QString prefix = QString::fromLatin1(FSession) + u'-';
     if (QDir(FFolder).entryList({prefix + u'*' + SnapshotSuffix}, QDir::Files | QDir::Hidden).isEmpty())
         ::unlink(Native(FFolder + u'/' + QString::fromLatin1(FSession) + LockSuffix).constData());
-    ::close(FSessionLock);
+    // Unlocked only after its file is gone: while the lock is held no other
+    // copy can take this session for an orphan.
+    FSessionLock.reset();
 }
 
 int TSnapshotStore::NewId()
@@ -239,20 +241,20 @@ QByteArray TSnapshotStore::SnapshotName(int id) const
 bool TSnapshotStore::OpenSession()
 {
     const QByteArray path = Native(FFolder) + '/' + FSession + Native(LockSuffix);
-    if (FSessionLock >= 0) {
+    if (FSessionLock.valid()) {
         struct stat held {};
         struct stat named {};
-        if (::fstat(FSessionLock, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        if (::fstat(FSessionLock.get(), &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
             && held.st_ino == named.st_ino)
             return true;
-        ::close(std::exchange(FSessionLock, -1));
+        FSessionLock.reset();
     }
     if (!MakeFolder(Native(FFolder)))
         return false;
     TFileDescriptor lock(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0)
         return false;
-    FSessionLock = lock.release();
+    FSessionLock.reset(lock.release());
     return true;
 }
 
@@ -356,7 +358,7 @@ std::vector<TSnapshot> TSnapshotStore::ClaimOrphans()
         TFileDescriptor lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
             continue; // alive, or not ours to judge
-        FClaimed[key] = lock.release();
+        FClaimed.try_emplace(key, lock.release());
     }
     std::vector<TSnapshot> snapshots;
     for (const QString& name : names) {
@@ -384,8 +386,8 @@ void TSnapshotStore::DiscardClaimed()
 void TSnapshotStore::ReleaseClaimed()
 {
     const QDir folder(FFolder);
-    for (const auto& [session, lock] : FClaimed) {
-        const QString name = QString::fromLatin1(session);
+    for (const auto& claimed : FClaimed) {
+        const QString name = QString::fromLatin1(claimed.first);
         // A session with nothing left to offer leaves nothing behind: its
         // lock goes, and the temporary files of a write it did not finish.
         if (folder.entryList({name + QStringLiteral("-*") + SnapshotSuffix}, QDir::Files).isEmpty()) {
@@ -393,7 +395,7 @@ void TSnapshotStore::ReleaseClaimed()
                 ::unlink(Native(folder.filePath(leftover)).constData());
             ::unlink(Native(folder.filePath(name + LockSuffix)).constData());
         }
-        ::close(lock);
     }
+    // Closing the descriptors lets go of the claims.
     FClaimed.clear();
 }

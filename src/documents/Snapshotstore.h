@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Filedescriptor.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -123,9 +125,9 @@ private:
     QString FLastError;
 
     // Worker thread only, once started.
-    int FSessionLock = -1;
+    TFileDescriptor FSessionLock;
     // UI thread only: the locks of claimed sessions, by session name.
-    std::map<QByteArray, int> FClaimed;
+    std::map<QByteArray, TFileDescriptor> FClaimed;
     // UI thread only: who hears how each document's writes end.
     std::map<int, std::function<void(const QString&)>> FListeners;
     // Lives on the thread that made the store; the worker's reports are
