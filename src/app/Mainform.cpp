@@ -1,6 +1,7 @@
 #include "Mainform.h"
 
 #include "Application.h"
+#include "Documentmanager.h"
 #include "Framebounds.h"
 #include "Mainformdroptarget.h"
 #include "Panelwidget.h"
@@ -29,11 +30,7 @@
 
 #include <functional>
 
-TMainForm* MainForm = nullptr;
-
 namespace {
-
-constexpr int CaretRecordDelayMs = 3000;
 
 template <typename T>
 T* Named(T* object, const char* name)
@@ -58,44 +55,35 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool vis
 TMainForm::TMainForm(const QString& iniPath, QWidget* parent)
     : QMainWindow(parent), IniFile(std::make_unique<TIniFile>(iniPath))
 {
-    MainForm = this;
-    DocumentHost = this;
-    ApplicationTerminating = false;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Lectorn"));
     SetProgramIcon();
     resize(560, 411);
+    FindDialog1 = CreateFindDialog();
     CreateLayout();
     CreateMenus();
+    FDocuments = std::make_unique<TDocumentManager>(*IniFile, *MDIClient, *this);
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
-    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::ScheduleSessionRecord);
     connect(MDIClient, &QMdiArea::subWindowActivated, this,
-            [this] { FoldersFilesPanel->SetDocumentsOpen(MDIChildCount() > 0); });
+            [this] { FoldersFilesPanel->SetDocumentsOpen(FDocuments->Count() > 0); });
     NameControlsForScreenReaders();
 
-    WireLists();
+    WireDocuments();
     WirePanel();
-    for (TConfigBase* list : std::initializer_list<TConfigBase*>{&FRecentFiles, &FPreviousFiles})
-        list->IniFile = IniFile.get();
-
     LoadWindowSettings();
-    CreateHighlighters();
-    DialogFilter = LoadSyntaxSettings(*IniFile, Highlighters);
     FoldersFilesPanel->LoadLists();
-    FRecentFiles.Load();
-    QMetaObject::invokeMethod(this, &TMainForm::UmLoadPrevious, Qt::QueuedConnection);
-    FDropTarget = new TMainFormDropTarget(this);
+    FDocuments->Start();
+    UpdateDocumentCommands();
+    FDropTarget = new TMainFormDropTarget(this, *FDocuments);
     new TKeyboardContextMenu(this);
 }
 
 TMainForm::~TMainForm()
 {
     FoldersFilesPanel->EndAutoHide();
-    // Documents closed from here on do not post menu updates to a frame that
-    // is going away.
-    MainForm = nullptr;
-    DocumentHost = nullptr;
-    ApplicationTerminating = true;
+    // Documents closed from here on change no menus of a frame that is
+    // going away.
+    FDocuments->BeginEnding();
     // The documents' windows go with the area and still signal the frame as
     // they go: its slots must see no area rather than one half destroyed.
     delete std::exchange(MDIClient, nullptr);
@@ -146,17 +134,17 @@ void TMainForm::CreateMenus()
     File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
     Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."), true, QKeySequence(Qt::CTRL | Qt::Key_O));
     Named(File1->addSeparator(), "N3");
-    Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), false, QKeySequence(Qt::CTRL | Qt::Key_S));
-    SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."), false);
-    Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), false);
+    Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), true, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."));
+    Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"));
     Close1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
-    CloseAll1 = AddItem(File1, "CloseAll1", QStringLiteral("C&lose All"), false);
+    CloseAll1 = AddItem(File1, "CloseAll1", QStringLiteral("C&lose All"));
     Named(File1->addSeparator(), "N2");
     Exit1 = AddItem(File1, "Exit1", QStringLiteral("E&xit"));
 
     Search1 = Named(MainMenu1->addMenu(QStringLiteral("&Search")), "Search1");
-    Find1 = AddItem(Search1, "Find1", QStringLiteral("&Find..."), false, QKeySequence(Qt::CTRL | Qt::Key_F));
-    FindNext1 = AddItem(Search1, "FindNext1", QStringLiteral("Find &Next"), false, QKeySequence(Qt::Key_F3));
+    Find1 = AddItem(Search1, "Find1", QStringLiteral("&Find..."), true, QKeySequence(Qt::CTRL | Qt::Key_F));
+    FindNext1 = AddItem(Search1, "FindNext1", QStringLiteral("Find &Next"), true, QKeySequence(Qt::Key_F3));
     Named(Search1->addSeparator(), "N1");
     FindInFiles1 = AddItem(Search1, "FindInFiles1", QStringLiteral("Find &In Files..."), true,
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
@@ -174,7 +162,6 @@ void TMainForm::CreateMenus()
     HideFoldersFiles = AddItem(Options1, "HideFoldersFiles", QStringLiteral("&Hide Folders/Files"));
 
     View1 = Named(MainMenu1->addMenu(QStringLiteral("&View")), "View1");
-    View1->menuAction()->setVisible(false);
     Arrange1 = AddItem(View1, "Arrange1", QStringLiteral("&Arrange Windows"));
     Cascade1 = AddItem(View1, "Cascade1", QStringLiteral("&Cascade Windows"));
     Tile1 = AddItem(View1, "Tile1", QStringLiteral("&Tile Windows"));
@@ -206,40 +193,12 @@ void TMainForm::CreateMenus()
     connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
 }
 
-void TMainForm::WireLists()
+void TMainForm::WireDocuments()
 {
-    FRecentFiles.Menu = RecentFilesMenu;
-    FRecentFiles.Splitter = RecentFilesSplitter;
-    FRecentFiles.MoreItem = RecentFilesMore;
-    FRecentFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
-    FPreviousFiles.OnOpenFile = [this](const QString& path) { OpenFile(path); };
-    FPreviousFiles.OnListOpenFiles = [this] {
-        QList<TLectornPreviousFiles::TOpenDocument> open;
-        for (const TChildForm* document : Documents()) {
-            const TBufferCoord caret = document->SynMemo1->CaretXY();
-            open << TLectornPreviousFiles::TOpenDocument{document->FileName, caret.Line, caret.Char};
-        }
-        return open;
-    };
-    FPreviousFiles.OnPlaceCaret = [this](const QString& path, int line, int column) {
-        const int index = FindOpenDocument(path);
-        if (index < 0)
-            return;
-        TSynMemo* editor = Documents().at(index)->SynMemo1;
-        editor->SetCaretXY(TBufferCoord{column, line});
-        editor->CenterCaretLine();
-    };
-    FPreviousFiles.OnShowFile = [this](const QString& path) {
-        const int index = FindOpenDocument(path);
-        if (index >= 0)
-            MDIClient->setActiveSubWindow(SubWindowOf(Documents().at(index)));
-    };
-    // A caret that moves is recorded a few seconds after it first moved,
-    // however long it goes on moving.
-    FCaretRecordTimer = new QTimer(this);
-    FCaretRecordTimer->setSingleShot(true);
-    FCaretRecordTimer->setInterval(CaretRecordDelayMs);
-    connect(FCaretRecordTimer, &QTimer::timeout, this, &TMainForm::RecordSession);
+    FDocuments->SetRecentFilesMenu(RecentFilesMenu, RecentFilesSplitter, RecentFilesMore);
+    connect(FDocuments.get(), &TDocumentManager::DocumentsChanged, this, &TMainForm::DocumentsChanged);
+    connect(FDocuments.get(), &TDocumentManager::TextModified, this, &TMainForm::UpdateDocumentCommands);
+    connect(FDocuments.get(), &TDocumentManager::WindowCreated, this, &TMainForm::PlaceNewDocument);
 }
 
 void TMainForm::LoadWindowSettings()
@@ -250,90 +209,30 @@ void TMainForm::LoadWindowSettings()
 
 void TMainForm::WirePanel()
 {
-    connect(FoldersFilesPanel, &TPanelWidget::OpenFileRequested, this, [this](const QString& path) { OpenFile(path); });
+    connect(FoldersFilesPanel, &TPanelWidget::OpenFileRequested, this, [this](const QString& path) { FDocuments->OpenFile(path); });
     connect(FoldersFilesPanel, &TPanelWidget::VisibilityChanged, this, [this](bool visible) {
         ShowFoldersFiles->setVisible(!visible);
         HideFoldersFiles->setVisible(visible);
     });
 }
 
-void TMainForm::HideDocumentMenus()
+void TMainForm::UpdateDocumentCommands()
 {
-    for (QAction* item : {Close1, CloseAll1, Save1, SaveAs1, View1->menuAction(), Find1, FindNext1})
-        item->setVisible(false);
-}
-
-void TMainForm::CreateHighlighters()
-{
-    FHighlighterObjects = ::CreateHighlighters();
-    Highlighters.clear();
-    for (const auto& highlighter : FHighlighterObjects)
-        Highlighters.push_back(highlighter.get());
-}
-
-TSynCustomHighlighter* TMainForm::Dfm() const
-{
-    for (TSynCustomHighlighter* highlighter : Highlighters)
-        if (highlighter->Name() == QLatin1String("Dfm"))
-            return highlighter;
-    return nullptr;
-}
-
-void TMainForm::PostChildChanged()
-{
-    QMetaObject::invokeMethod(this, &TMainForm::UmChildChanged, Qt::QueuedConnection);
-}
-
-void TMainForm::DocumentModified()
-{
-    Save1->setVisible(true);
-    SaveAs1->setVisible(true);
-}
-
-void TMainForm::UmChildChanged()
-{
-    const int count = MDIChildCount();
-    FoldersFilesPanel->SetDocumentsOpen(count > 0);
+    // The commands on a document show while there is one; Close All while
+    // there are two.
+    const int count = MDIClient ? FDocuments->Count() : 0;
+    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, View1->menuAction()})
+        item->setVisible(count > 0);
     CloseAll1->setVisible(count > 1);
-    if (count > 0)
-        return;
-    HideDocumentMenus();
-    FoldersFilesPanel->ShowPanel();
+    FoldersFilesPanel->SetDocumentsOpen(count > 0);
 }
 
-void TMainForm::UmLoadPrevious()
+void TMainForm::DocumentsChanged()
 {
-    FPreviousFiles.Load();
-    // What could not be opened leaves the list.
-    ScheduleSessionRecord();
-    OpenStartupFiles();
-    OfferRecovery();
-}
-
-void TMainForm::ScheduleSessionRecord()
-{
-    // Documents opened or closed together are recorded once.
-    if (FSessionRecordPending || ApplicationTerminating)
-        return;
-    FSessionRecordPending = true;
-    QTimer::singleShot(0, this, [this] {
-        FSessionRecordPending = false;
-        RecordSession();
-    });
-}
-
-void TMainForm::RecordSession()
-{
-    if (ApplicationTerminating || !IniFile)
-        return;
-    try {
-        FPreviousFiles.Record();
-        FSessionRecordFailed = false;
-    } catch (const Exception& error) {
-        // Said once, not at every document change, until a write works again.
-        if (!std::exchange(FSessionRecordFailed, true))
-            TApplication::ShowException(error.Message());
-    }
+    UpdateDocumentCommands();
+    // With no document left, the panel is all there is to use.
+    if (FDocuments->Count() == 0)
+        FoldersFilesPanel->ShowPanel();
 }
 
 void TMainForm::ShowFoldersFilesClick()
@@ -350,12 +249,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     // Ended by a signal (a logout, a kill), nobody may be there to answer:
     // the unsaved texts were kept as snapshots, offered back at the next start.
-    if (!ExitRequestedBySignal() && !CloseQueryDocuments()) {
+    if (!ExitRequestedBySignal() && !FDocuments->QueryCloseAll()) {
         event->ignore();
         return;
     }
     FormClose();
-    ApplicationTerminating = true;
+    FDocuments->BeginEnding();
     event->accept();
 }
 
@@ -365,15 +264,7 @@ void TMainForm::changeEvent(QEvent* event)
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !IniFile)
         return;
     FoldersFilesPanel->RereadLists();
-    FRecentFiles.Reread();
-}
-
-bool TMainForm::CloseQueryDocuments()
-{
-    for (TChildForm* document : Documents())
-        if (!document->QuerySave())
-            return false;
-    return true;
+    FDocuments->RecentFiles().Reread();
 }
 
 void TMainForm::FormClose()
@@ -397,8 +288,8 @@ void TMainForm::FormClose()
     };
     store([this] { WriteFrameSettings(); });
     store([this] { IniFile->UpdateFile(); });
-    store([this] { FRecentFiles.Save(); });
-    store([this] { FPreviousFiles.Save(); });
+    store([this] { FDocuments->RecentFiles().Save(); });
+    store([this] { FDocuments->PreviousFiles().Save(); });
     showMinimized();
 }
 
@@ -421,11 +312,11 @@ void TMainForm::Exit1Click()
 
 void TMainForm::ClearRecentFilesList1Click()
 {
-    FRecentFiles.Clear();
+    FDocuments->RecentFiles().Clear();
 }
 
 void TMainForm::RecentFilesMoreClick()
 {
-    FRecentFiles.ShowMoreDialog(this);
+    FDocuments->RecentFiles().ShowMoreDialog(this);
 }
 

@@ -1,6 +1,6 @@
 #include "Mainformdroptarget.h"
 
-#include "Mainform.h"
+#include "Documentmanager.h"
 #include "editor/Synmemo.h"
 
 #include <QApplication>
@@ -8,7 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
-TMainFormDropTarget::TMainFormDropTarget(TMainForm* frame) : QObject(frame), FFrame(frame)
+TMainFormDropTarget::TMainFormDropTarget(QWidget* frame, TDocumentManager& documents)
+    : QObject(frame), FFrame(frame), FDocuments(documents)
 {
     // The frame is where drops end up when the widget under the mouse takes
     // none; editors take text drops themselves, so they are watched too.
@@ -59,7 +60,7 @@ bool TMainFormDropTarget::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Drop) {
         // OpenFile ignores folders and missing files.
         for (const QString& file : DroppedFiles(drop->mimeData()))
-            FFrame->OpenFile(file);
+            FDocuments.OpenFile(file);
     }
     return true;
 }

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 class QMimeData;
-class TMainForm;
+class TDocumentManager;
+class QWidget;
 
 // Files dropped on the frame or on a document's editor open as documents,
 // in the order the drag source lists them. Only local files count; a drag
@@ -14,7 +15,8 @@ class TMainForm;
 class TMainFormDropTarget : public QObject {
     Q_OBJECT
 public:
-    explicit TMainFormDropTarget(TMainForm* frame);
+    // Drops on `frame` and its editors open in `documents`.
+    TMainFormDropTarget(QWidget* frame, TDocumentManager& documents);
     ~TMainFormDropTarget() override;
 
     // The local files a drag carries, in its order; empty when it carries none.
@@ -26,5 +28,6 @@ protected:
 private:
     bool IsOurTarget(QObject* watched) const;
 
-    TMainForm* FFrame;
+    QWidget* FFrame;
+    TDocumentManager& FDocuments;
 };

@@ -1,4 +1,6 @@
 #include "Mainform.h"
+
+#include "Documentmanager.h"
 #include "documents/Childform.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synexporterhtml.h"
@@ -15,15 +17,12 @@ void TMainForm::CreateExportMenu()
     ExportHtml1 = new QAction(QStringLiteral("Export as &HTML..."), File1);
     ExportHtml1->setObjectName(QStringLiteral("ExportHtml1"));
     File1->insertAction(Close1, ExportHtml1);
-    // There is something to export exactly when Save As has something to save.
-    ExportHtml1->setVisible(SaveAs1->isVisible());
-    connect(SaveAs1, &QAction::visibleChanged, ExportHtml1, [this] { ExportHtml1->setVisible(SaveAs1->isVisible()); });
     connect(ExportHtml1, &QAction::triggered, this, &TMainForm::ExportHtml1Click);
 }
 
 void TMainForm::ExportHtml1Click()
 {
-    TChildForm* document = ActiveDocument();
+    TChildForm* document = FDocuments->ActiveDocument();
     if (!document)
         return;
     QString chosen = document->FileName + QStringLiteral(".html");
@@ -33,7 +32,7 @@ void TMainForm::ExportHtml1Click()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("HTML Documents (*.htm *.html)"), QStringLiteral("All Files (*)")});
-    if (!AskNameNotOpen(dialog, chosen))
+    if (!FDocuments->AskNameNotOpen(dialog, chosen))
         return;
 
     // The page goes to a temporary file that replaces the chosen one only

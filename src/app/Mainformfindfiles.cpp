@@ -1,6 +1,8 @@
 // Find in Files: the dialog, then the scan in the docked results window.
 #include "Mainform.h"
 
+#include "Documentmanager.h"
+
 #include "config/Utilwidgets.h"
 #include "platform/Inifile.h"
 #include "search/Filesearchresults.h"
@@ -24,7 +26,7 @@ void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, boo
 {
     if (!FileSearchResultsForm) {
         auto* form = new TFileSearchResultsForm(DockPanel);
-        form->OnOpenFile = [this](const QString& fileName, qint64 position) { OpenFile(fileName, position); };
+        form->OnOpenFile = [this](const QString& fileName, qint64 position) { FDocuments->OpenFile(fileName, position); };
         form->OnScanFinished = [this](bool anyRow) {
             if (!anyRow)
                 ShowMessage(this, QStringLiteral("No Matches Found!"));

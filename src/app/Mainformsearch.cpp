@@ -1,6 +1,7 @@
 // Find and Find Next in the active document.
 #include "platform/Finddialog.h"
 #include "Mainform.h"
+#include "Documentmanager.h"
 #include "documents/Childform.h"
 #include "config/Settingsschema.h"
 #include "platform/Inifile.h"
@@ -27,7 +28,7 @@ TFindDialog* TMainForm::CreateFindDialog()
 
 void TMainForm::Find1Click()
 {
-    TChildForm* document = ActiveDocument();
+    TChildForm* document = FDocuments->ActiveDocument();
     if (!document)
         return;
     int options = FindDialog1->Options();
@@ -57,7 +58,7 @@ void TMainForm::FindDialog1Find()
 void TMainForm::FindNext1Click()
 {
     if (Settings::Read(*IniFile, Settings::SearchHighlightedText)) {
-        const TChildForm* document = ActiveDocument();
+        const TChildForm* document = FDocuments->ActiveDocument();
         if (document && document->SynMemo1->GetSelAvail())
             FindDialog1->SetFindText(document->SynMemo1->GetSelText());
     }
@@ -69,7 +70,7 @@ void TMainForm::FindNext1Click()
 
 void TMainForm::SearchActiveDocument(const QString& Text)
 {
-    TChildForm* document = ActiveDocument();
+    TChildForm* document = FDocuments->ActiveDocument();
     if (Text.isEmpty() || !document)
         return;
     document->FindInDocument(Text, FindDialog1->Options());
@@ -77,10 +78,10 @@ void TMainForm::SearchActiveDocument(const QString& Text)
 
 void TMainForm::FindDialog1Show()
 {
-    FindDialogShown = true;
+    FDocuments->SetFindDialogShown(true);
 }
 
 void TMainForm::FindDialog1Close()
 {
-    FindDialogShown = false;
+    FDocuments->SetFindDialogShown(false);
 }

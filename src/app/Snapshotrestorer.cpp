@@ -1,6 +1,5 @@
 #include "Snapshotrestorer.h"
 
-#include "documents/Documenthost.h"
 #include "platform/Filenames.h"
 
 #include <QElapsedTimer>
@@ -41,8 +40,6 @@ void TSnapshotRestorer::RestoreSlice()
 {
     QElapsedTimer slice;
     slice.start();
-    // A program that ends stops restoring; what is left stays in the store.
-    FCancelled = FCancelled || ApplicationTerminating;
     while (!FCancelled && FNext < FSnapshots.size()) {
         const TSnapshot& snapshot = FSnapshots[FNext++];
         if (!FRestore(snapshot))

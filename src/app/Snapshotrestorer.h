@@ -36,6 +36,9 @@ public:
 
     // Restores the first slice at the next turn of the event loop.
     void Start();
+    // Stops before the next document (the program ends); what is left stays
+    // in the store.
+    void Cancel() { FCancelled = true; }
     bool Cancelled() const { return FCancelled; }
     // The files that could not be opened, their texts not restored.
     const QStringList& NotRestored() const { return FNotRestored; }

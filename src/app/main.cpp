@@ -2,6 +2,7 @@
 #include "Commandline.h"
 #include "Exportcommand.h"
 #include "Instancechannel.h"
+#include "Documentmanager.h"
 #include "Mainform.h"
 #include "config/Configpath.h"
 #include "platform/Exception.h"
@@ -80,7 +81,7 @@ void OpenHandedFiles(TMainForm& frame, const QList<TOpenRequest>& requests)
     frame.raise();
     frame.activateWindow();
     for (const TOpenRequest& request : requests)
-        frame.OpenFile(request.FileName, request.Position);
+        frame.DocumentManager().OpenFile(request.FileName, request.Position);
 }
 
 } // namespace
@@ -152,9 +153,9 @@ int main(int argc, char** argv)
 
     try {
         TMainForm frame(iniPath);
-        frame.SetStartupFiles(files);
+        frame.DocumentManager().SetStartupFiles(files);
         InstallTerminationSignals(&frame, [&frame] {
-            frame.KeepUnsavedTexts();
+            frame.DocumentManager().KeepUnsavedTexts();
             frame.close();
             // Every event loop ends, also that of a box open at the moment,
             // which then returns as if cancelled.

@@ -57,7 +57,8 @@ QLabel* StatusPanel(QWidget* parent, int width, const QString& caption)
 
 } // namespace
 
-TChildForm::TChildForm(const QString& path, QWidget* parent) : QWidget(parent), FileName(path)
+TChildForm::TChildForm(const QString& path, TDocumentHost* host, QWidget* parent)
+    : QWidget(parent), FileName(path), FHost(host)
 {
     setObjectName(QStringLiteral("ChildForm"));
     setWindowTitle(DisplayFileName(path));
@@ -94,8 +95,8 @@ TChildForm::~TChildForm()
         DropSnapshot();
     else if (FSnapshotId != 0)
         TSnapshotStore::Instance().StopListening(FSnapshotId);
-    if (!ApplicationTerminating && DocumentHost)
-        DocumentHost->PostChildChanged();
+    if (FHost)
+        FHost->PostChildChanged();
 }
 
 void TChildForm::CreateStatusBar()
@@ -163,7 +164,7 @@ void TChildForm::CreatePopupMenu()
 
 void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
 {
-    if (DocumentHost && highlighter && highlighter == DocumentHost->Dfm()) {
+    if (FHost && highlighter && highlighter == FHost->Dfm()) {
         QByteArray content;
         QString error;
         if (!ReadRegularFile(FileName, content, error))
@@ -296,8 +297,8 @@ void TChildForm::SynMemo1StatusChange(int changes)
         ShowStatus(QString());
         UpdateCaretPanels();
     }
-    if ((changes & scModified) && DocumentHost)
-        DocumentHost->DocumentModified();
+    if ((changes & scModified) && FHost)
+        FHost->DocumentModified();
     if (changes & scReadOnly) {
         const bool readOnly = SynMemo1->ReadOnly();
         ReadOnly1->setChecked(readOnly);

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class TDocumentHost;
 class TFileWatcher;
 class TStatusMessagePanel;
 struct TSnapshot;
@@ -38,7 +39,9 @@ struct TSnapshotTiming {
 class TChildForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TChildForm(const QString& path, QWidget* parent = nullptr);
+    // `host`: what holds the document (the document manager), for the
+    // highlighters and to hear of its changes; null for a document alone.
+    explicit TChildForm(const QString& path, TDocumentHost* host = nullptr, QWidget* parent = nullptr);
     ~TChildForm() override;
 
     TSynMemo* SynMemo1 = nullptr;
@@ -124,6 +127,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TDocumentHost* FHost;
     void CreateStatusBar();
     void CreatePopupMenu();
     void RepaintMarkedLine();

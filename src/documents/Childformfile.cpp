@@ -122,7 +122,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     MessagePanel->repaint();
     UnregisterChangeNotify();
 
-    const bool formFile = DocumentHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == DocumentHost->Dfm();
+    const bool formFile = FHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == FHost->Dfm();
     QString failure;
     try {
         const QByteArray text = SynMemo1->GetFileBytes();
@@ -156,8 +156,8 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
         const QString oldFileName = FileName;
         FileName = path;
         setWindowTitle(DisplayFileName(path));
-        if (DocumentHost && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
-            SynMemo1->SetHighlighter(DocumentHost->PickHighlighter(path));
+        if (FHost && Extension(oldFileName).compare(Extension(path), Qt::CaseInsensitive) != 0)
+            SynMemo1->SetHighlighter(FHost->PickHighlighter(path));
     }
 
     RegisterChangeNotify();

@@ -48,7 +48,7 @@ void TChildForm::FindInDocument(const QString& Text, int Options)
         SynMemo1->SetBlockEnd(droppedBlock->second);
     }
     ShowError(NoMoreMatches);
-    if (DocumentHost && DocumentHost->IsFindDialogShown()) {
+    if (FHost && FHost->IsFindDialogShown()) {
         const QPointer<TChildForm> self(this);
         ShowMessage(window(), NoMoreMatches);
         // The box runs its own event loop; the document may be gone after it.

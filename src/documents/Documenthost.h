@@ -3,13 +3,13 @@
 class QString;
 class TSynCustomHighlighter;
 
-// What a document window needs of the frame that holds it. The frame
-// implements it; documents reach it through `DocumentHost` and never include
-// the frame, so they can also live alone (in tests, null host).
+// What a document window needs of what holds it. The document manager
+// implements it and hands itself to each document it makes; documents never
+// include the frame, so they can also live alone (in tests, null host).
 class TDocumentHost {
 public:
-    // A document came or went: the frame updates its menus once the event
-    // loop runs again.
+    // A document came or went: the menus follow once the event loop runs
+    // again (not while the program ends).
     virtual void PostChildChanged() = 0;
     // The form highlighter, whose files load and save through the form
     // conversion; null when the table has none.
@@ -26,7 +26,3 @@ protected:
     ~TDocumentHost() = default;
 };
 
-// The frame, from its construction to its destruction; null otherwise.
-inline TDocumentHost* DocumentHost = nullptr;
-// Set while the program ends, so closing documents do not update the menus.
-inline bool ApplicationTerminating = false;

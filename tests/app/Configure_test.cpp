@@ -51,8 +51,8 @@ TEST_F(ConfigureTest, OkAppliesWhatTheFrameTakesFromTheFile)
     EXPECT_TRUE(Panel().Panel->AutoHide());
     EXPECT_NE(MouseHook, nullptr);
     EXPECT_EQ(Panel().AutoHideTimer->interval(), 750);
-    EXPECT_EQ(Frame->FRecentFiles.MaxAllowed, 30);
-    EXPECT_EQ(Frame->FRecentFiles.MaxDisplayed, 6);
+    EXPECT_EQ(Docs().RecentFiles().MaxAllowed, 30);
+    EXPECT_EQ(Docs().RecentFiles().MaxDisplayed, 6);
 
     // Turning auto-hide off removes the hook but leaves the panel alone.
     Panel().Panel->HidePanel();

@@ -48,19 +48,19 @@ TEST_F(DocumentCommandsTest, OpeningShowsTheDocumentMaximisedAndItsMenus)
     EXPECT_TRUE(first->parentWidget()->isMaximized());
     EXPECT_EQ(first->windowTitle(), first->FileName);
     EXPECT_EQ(VisibleDocumentItems(), oneDocumentItems);
-    EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{first->FileName});
+    EXPECT_EQ(Docs().RecentFiles().Items, QStringList{first->FileName});
     Open(MakeFile("two.txt", "two\n"));
     EXPECT_EQ(VisibleDocumentItems(), allItems);
-    EXPECT_EQ(Frame->MDIChildCount(), 2);
+    EXPECT_EQ(Docs().Count(), 2);
 }
 
 TEST_F(DocumentCommandsTest, MissingPathsAndFoldersAreIgnoredSilently)
 {
     StartFrame();
-    Frame->OpenFile(Folder.filePath("missing.txt"));
-    Frame->OpenFile(Folder.path());
+    Docs().OpenFile(Folder.filePath("missing.txt"));
+    Docs().OpenFile(Folder.path());
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Docs().Count(), 0);
     EXPECT_TRUE(VisibleDocumentItems().isEmpty());
 }
 
@@ -85,15 +85,15 @@ TEST_P(FailedOpen, LeavesNoWindowBehindAndSaysWhyInAFileErrorBox)
     const QString path = MakeFile(QStringLiteral("failing.") + QLatin1String(GetParam().extension), "");
     GetParam().make(path);
     ModalAnswerer told(QStringLiteral("OK"));
-    Frame->OpenFile(path);
+    Docs().OpenFile(path);
     Settle();
     ASSERT_TRUE(told.Answered());
     EXPECT_EQ(told.Title(), "File Error");
     EXPECT_TRUE(told.Text().startsWith(path + "\n\nFile not loaded: " + QLatin1String(GetParam().message)))
         << told.Text().toStdString();
-    EXPECT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Docs().Count(), 1);
     EXPECT_EQ(VisibleDocumentItems(), oneDocumentItems);
-    EXPECT_EQ(Frame->FRecentFiles.Items.size(), 1);
+    EXPECT_EQ(Docs().RecentFiles().Items.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,13 +207,13 @@ TEST_F(DocumentCommandsTest, OpeningAnOpenFileBringsItForwardWithThePosition)
     Open(MakeFile("other.txt", "x"));
     const QString link = Folder.filePath("alias.txt");
     ASSERT_TRUE(QFile::link(path, link));
-    Frame->OpenFile(link, 10);
+    Docs().OpenFile(link, 10);
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 2);
-    EXPECT_EQ(Frame->ActiveDocument(), document);
+    EXPECT_EQ(Docs().Count(), 2);
+    EXPECT_EQ(Docs().ActiveDocument(), document);
     EXPECT_EQ(document->MarkedLine, 3);
-    EXPECT_EQ(Frame->FRecentFiles.Items.first(), path);
-    Frame->OpenFile(path, -1);
+    EXPECT_EQ(Docs().RecentFiles().Items.first(), path);
+    Docs().OpenFile(path, -1);
     EXPECT_EQ(document->MarkedLine, -1);
 }
 
@@ -231,8 +231,8 @@ TEST_F(DocumentCommandsTest, CloseAllKeepsADocumentWhoseQuestionIsCancelled)
     EXPECT_TRUE(cancel.Answered());
     EXPECT_EQ(cancel.Title(), "Save Changes?");
     EXPECT_EQ(cancel.Text(), "The file has been modified:\n\n" + modified->FileName + "\n\nSave the changes?");
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    EXPECT_EQ(Frame->Documents().first(), modified);
+    ASSERT_EQ(Docs().Count(), 1);
+    EXPECT_EQ(Docs().Documents().first(), modified);
     EXPECT_EQ(VisibleDocumentItems(), oneDocumentItems);
 }
 
@@ -248,7 +248,7 @@ TEST_F(DocumentCommandsTest, ClosingTheLastDocumentHidesItsMenusAndShowsThePanel
         Settle();
         EXPECT_TRUE(no.Answered());
     }
-    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Docs().Count(), 0);
     EXPECT_TRUE(VisibleDocumentItems().isEmpty());
     EXPECT_TRUE(Panel().Panel->PanelVisible());
     EXPECT_EQ(ReadFile(Folder.filePath("a.txt")), "a") << "No closes without writing";
@@ -280,7 +280,7 @@ class PickHighlighter : public DocumentCommandsTest, public ::testing::WithParam
 TEST_P(PickHighlighter, ByExtensionIgnoringCase)
 {
     StartFrame();
-    TSynCustomHighlighter* picked = Frame->PickHighlighter(Folder.filePath(GetParam().fileName));
+    TSynCustomHighlighter* picked = Docs().PickHighlighter(Folder.filePath(GetParam().fileName));
     EXPECT_EQ(picked ? picked->Name() : QString(), QString(GetParam().highlighter));
 }
 
@@ -304,14 +304,14 @@ TEST_F(DocumentCommandsTest, SharedExtensionLetsTheUserChoose)
         chooser->ListBox1->setCurrentRow(1);
         chooser->OkButton->click();
     });
-    TSynCustomHighlighter* picked = Frame->PickHighlighter("x.inc");
+    TSynCustomHighlighter* picked = Docs().PickHighlighter("x.inc");
     EXPECT_EQ(choose.Title(), "Select a Syntax Highlighter");
     EXPECT_EQ(lines, (QStringList{"Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)", "PHP Files (*.php,*.php3,*.phtml,*.inc)"}));
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->Name(), "PHP");
 
     ModalAnswerer none("None");
-    EXPECT_EQ(Frame->PickHighlighter("y.inc"), nullptr);
+    EXPECT_EQ(Docs().PickHighlighter("y.inc"), nullptr);
     EXPECT_TRUE(none.Answered());
 }
 

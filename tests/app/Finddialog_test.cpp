@@ -108,11 +108,11 @@ protected:
 TEST_F(FindCommandTest, TheDialogBelongsToTheFrame)
 {
     StartFrame();
-    ASSERT_NE(Frame->FindDialog1, nullptr);
-    EXPECT_EQ(Frame->FindDialog1, &Dialog());
+    ASSERT_NE(Frame->findChild<TFindDialog*>("FindDialog1"), nullptr);
+    EXPECT_EQ(Dialog().parent(), Frame.get());
     EXPECT_EQ(Dialog().windowTitle(), "Find");
     EXPECT_FALSE(Dialog().isVisible());
-    EXPECT_FALSE(Frame->FindDialogShown);
+    EXPECT_FALSE(Docs().IsFindDialogShown());
 }
 
 TEST_F(FindCommandTest, FindNextBeforeAnyTextOpensTheDialog)
@@ -120,10 +120,10 @@ TEST_F(FindCommandTest, FindNextBeforeAnyTextOpensTheDialog)
     OpenText("alpha beta\n");
     Frame->FindNext1->trigger();
     EXPECT_TRUE(Dialog().isVisible());
-    EXPECT_TRUE(Frame->FindDialogShown);
+    EXPECT_TRUE(Docs().IsFindDialogShown());
     EXPECT_EQ(Document->StatusText(), "Ready");
     PressButton(&Dialog(), "Cancel");
-    EXPECT_FALSE(Frame->FindDialogShown);
+    EXPECT_FALSE(Docs().IsFindDialogShown());
 }
 
 TEST_F(FindCommandTest, FindTakesTheSelectedWordOrKeepsTheLastText)

@@ -135,7 +135,7 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     // As the window system delivers it: a click, then the double-click.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    TChildForm* document = Frame->ActiveDocument();
+    TChildForm* document = Docs().ActiveDocument();
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->MarkedLine, 2);
     EXPECT_EQ(document->SynMemo1->CaretXY(), (TBufferCoord{18, 2}));
@@ -248,7 +248,7 @@ TEST_F(FindInFilesTest, AFolderAndAFileWhoseNamesAreNotUtf8AreSearchedAndOpened)
         list->setFocus();
         list->setCurrentIndex(list->model()->index(0, 0));
         QTest::keyClick(list, Qt::Key_Return);
-        TChildForm* document = Frame->ActiveDocument();
+        TChildForm* document = Docs().ActiveDocument();
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(EncodeFileName(document->FileName), file);
         EXPECT_EQ(document->SynMemo1->GetBytes(), content);
@@ -286,20 +286,20 @@ TEST_F(FindInFilesTest, DroppedFilesOpenInTheirOrderOnTheFrameAndOnAnEditor)
     EXPECT_EQ(OpenNames(), (QStringList{"two.txt", "one.txt"}));
 
     // On an editor: files open, the editor's text is left alone.
-    TChildForm* editor = Frame->ActiveDocument();
+    TChildForm* editor = Docs().ActiveDocument();
     const QByteArray before = editor->SynMemo1->GetBytes();
     QMimeData more;
     more.setUrls({QUrl::fromLocalFile(three), QUrl::fromLocalFile(two)});
     EXPECT_TRUE(Drop(editor->SynMemo1->viewport(), &more));
     EXPECT_EQ(OpenNames(), (QStringList{"two.txt", "one.txt", "three.txt"}));
-    EXPECT_EQ(Frame->ActiveDocument()->FileName, two);
+    EXPECT_EQ(Docs().ActiveDocument()->FileName, two);
     EXPECT_EQ(editor->SynMemo1->GetBytes(), before);
 
     // Text is not a file list: refused by the frame, left to the editor.
     QMimeData text;
     text.setText("plain text");
     EXPECT_FALSE(Drop(Frame.get(), &text));
-    EXPECT_EQ(Frame->MDIChildCount(), 3);
+    EXPECT_EQ(Docs().Count(), 3);
     // A source that only allows moving keeps its files.
     EXPECT_FALSE(Drop(Frame.get(), &files, Qt::MoveAction));
 }

@@ -47,9 +47,9 @@ TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
     EXPECT_EQ(Panel().PageControl1->currentIndex(), 0);
     EXPECT_EQ(Panel().AutoHideTimer->interval(), 0);
     EXPECT_EQ(MouseHook, nullptr);
-    EXPECT_EQ(frame.FRecentFiles.MaxAllowed, 100);
-    EXPECT_EQ(frame.FRecentFiles.MaxDisplayed, 10);
-    EXPECT_EQ(frame.Highlighters.size(), 17u);
+    EXPECT_EQ(frame.DocumentManager().RecentFiles().MaxAllowed, 100);
+    EXPECT_EQ(frame.DocumentManager().RecentFiles().MaxDisplayed, 10);
+    EXPECT_EQ(frame.DocumentManager().Highlighters().size(), 17u);
     EXPECT_FALSE(QFile::exists(IniPath));
     // The window manager's frame counts: the outer window is 20 pixels
     // smaller than the screen each way.

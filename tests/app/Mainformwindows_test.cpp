@@ -69,7 +69,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
     const QString path = MakeFile("dialogs.txt", "text\n");
     TChildForm* document = Open(path);
     ASSERT_NE(document, nullptr);
-    frame.FRecentFiles.Add(path);
+    frame.DocumentManager().RecentFiles().Add(path);
     // A frame away from the screen's centre: a dialog centred on the screen
     // stands elsewhere.
     frame.showNormal();
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DialogCase{"ChooseAFile", "Choose a File...", [](TMainForm& frame, TChildForm*) { frame.RecentFilesMore->trigger(); }},
         DialogCase{"SelectASyntaxHighlighter", "Select a Syntax Highlighter",
-                   [](TMainForm& frame, TChildForm*) { frame.PickHighlighter("x.inc"); }},
+                   [](TMainForm& frame, TChildForm*) { frame.DocumentManager().PickHighlighter("x.inc"); }},
         DialogCase{"GoToLine", "Go to Line Number", [](TMainForm&, TChildForm* document) { document->GoToLine1Click(); }},
         DialogCase{"SaveChanges", "Save Changes?",
                    [](TMainForm&, TChildForm* document) {
@@ -305,7 +305,7 @@ TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFold
     ASSERT_TRUE(choose.Answered());
     EXPECT_TRUE(types.contains("C++ Files (*.c,*.cpp,*.h,*.hpp)")) << types.join(" | ").toStdString();
     EXPECT_TRUE(types.contains("All Files (*.*)"));
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
+    ASSERT_EQ(Docs().Count(), 1);
     Frame->CloseAll1Click();
     Settle();
 
@@ -358,7 +358,7 @@ TEST_P(FrameKeys, DoWhatTheirCommandDoes)
     Settle();
     EXPECT_EQ(answer.Title(), test.dialog);
     EXPECT_EQ(ReadFile(path), test.file);
-    EXPECT_EQ(Frame->MDIChildCount(), test.documents);
+    EXPECT_EQ(Docs().Count(), test.documents);
     if (test.documents == 1)
         EXPECT_EQ(editor->GetBytes(), test.text);
 }

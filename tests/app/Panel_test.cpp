@@ -219,19 +219,19 @@ TEST_F(PanelTest, EnterOpensTheTypedNameButCtrlEnterDoesNot)
     edit->setText("notes.txt");
     QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Docs().Count(), 0);
     QTest::keyClick(edit, Qt::Key_Return);
     Settle();
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    EXPECT_EQ(Frame->ActiveDocument()->FileName, List + "notes.txt");
+    ASSERT_EQ(Docs().Count(), 1);
+    EXPECT_EQ(Docs().ActiveDocument()->FileName, List + "notes.txt");
 
     edit->setText(elsewhere);
     QTest::keyClick(edit, Qt::Key_Enter);
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 2) << "a full path opens whatever folder is listed";
+    EXPECT_EQ(Docs().Count(), 2) << "a full path opens whatever folder is listed";
     edit->setText("no such file");
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(Frame->MDIChildCount(), 2);
+    EXPECT_EQ(Docs().Count(), 2);
 }
 
 TEST_F(PanelTest, RowsAskForIconsOnlyWhenPaintedAndShareOneIconPerType)
@@ -317,11 +317,11 @@ TEST_F(PanelTest, DoubleClickOpensTheRowUnderTheMouse)
     const QRect second = view->visualRect(view->model()->index(1, 0));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second.center());
     Settle();
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    EXPECT_EQ(Frame->ActiveDocument()->FileName, List + "b.txt");
+    ASSERT_EQ(Docs().Count(), 1);
+    EXPECT_EQ(Docs().ActiveDocument()->FileName, List + "b.txt");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 3));
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 1) << "empty space opens nothing";
+    EXPECT_EQ(Docs().Count(), 1) << "empty space opens nothing";
 
     Page(Panel().FavoriteFilesTabSheet);
     EXPECT_TRUE(Panel().Panel->CurrentFolder().isEmpty());
@@ -541,7 +541,7 @@ TEST_F(PanelTest, FavoritesAreAddedOnceRemovedAndOpened)
     Page(Panel().FavoriteFilesTabSheet);
     DoubleClick(favorites, favorites->topLevelItem(0));
     Settle();
-    EXPECT_EQ(Frame->MDIChildCount(), 1);
+    EXPECT_EQ(Docs().Count(), 1);
 
     favorites->setCurrentItem(favorites->topLevelItem(0));
     {
@@ -782,9 +782,9 @@ TEST_F(PanelTest, NamesThatAreNotUtf8SurviveTheFileListBookmarksAndFavourites)
     Page(Panel().FavoriteFilesTabSheet);
     DoubleClick(favorites, favorites->topLevelItem(0));
     Settle();
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    EXPECT_EQ(Frame->ActiveDocument()->FileName, file);
-    EXPECT_EQ(Frame->ActiveDocument()->SynMemo1->GetBytes(), "latin");
+    ASSERT_EQ(Docs().Count(), 1);
+    EXPECT_EQ(Docs().ActiveDocument()->FileName, file);
+    EXPECT_EQ(Docs().ActiveDocument()->SynMemo1->GetBytes(), "latin");
 }
 
 // Many favourites and bookmarks, every other folder with a subfolder.

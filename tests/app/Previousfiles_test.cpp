@@ -45,7 +45,7 @@ protected:
     QStringList OpenPaths() const
     {
         QStringList paths;
-        for (const TChildForm* document : Frame->Documents())
+        for (const TChildForm* document : Docs().Documents())
             paths << document->FileName;
         return paths;
     }
@@ -61,7 +61,7 @@ TEST_F(PreviousFilesTest, OpenDocumentsReopenMostRecentlyActiveFirst)
     Open(one);
     Open(two);
     Open(three);
-    Frame->OpenFile(two);
+    Docs().OpenFile(two);
     Settle();
     ASSERT_EQ(OpenPaths(), (QStringList{two, three, one}));
     Frame->close();
@@ -96,7 +96,7 @@ TEST_F(PreviousFilesTest, VanishedFileIsSkippedAndCommandLineFilesFollow)
     const QString extra = MakeFile("extra.txt", "e");
     WriteIni(("[PREVIOUS]\n1=" + Folder.filePath("gone.txt") + "\n2=" + kept + "\n").toUtf8());
     Frame = std::make_unique<TMainForm>(IniPath);
-    Frame->SetStartupFiles({extra});
+    Docs().SetStartupFiles({extra});
     Frame->show();
     Settle();
     EXPECT_EQ(OpenPaths(), (QStringList{extra, kept}));
@@ -121,7 +121,7 @@ TEST_F(PreviousFilesTest, NamesThatAreNotUtf8SurviveTheListsAndLineBreaksAreLeft
     ASSERT_NE(latinDocument, nullptr);
     EXPECT_EQ(latinDocument->SynMemo1->GetBytes(), "latin");
     ASSERT_NE(Open(broken), nullptr);
-    EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{latin});
+    EXPECT_EQ(Docs().RecentFiles().Items, QStringList{latin});
     Frame->close();
     EXPECT_EQ(Stored(), QStringList{latin});
     // The INI file holds the name's own bytes.
@@ -130,7 +130,7 @@ TEST_F(PreviousFilesTest, NamesThatAreNotUtf8SurviveTheListsAndLineBreaksAreLeft
     Frame.reset();
     StartFrame();
     EXPECT_EQ(OpenPaths(), QStringList{latin});
-    EXPECT_EQ(Frame->FRecentFiles.Items, QStringList{latin});
+    EXPECT_EQ(Docs().RecentFiles().Items, QStringList{latin});
 }
 
 // Recorded as the documents change, not only at an orderly exit.
@@ -145,9 +145,9 @@ TEST_F(PreviousFilesTest, OpeningActivatingAndClosingAreRecordedAtOnce)
     Open(two);
     Open(three);
     EXPECT_EQ(Stored(), (QStringList{three, two, one}));
-    Frame->OpenFile(one);
+    Docs().OpenFile(one);
     Keys(first, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right});
-    Frame->OpenFile(two);
+    Docs().OpenFile(two);
     Settle();
     EXPECT_EQ(Stored(), (QStringList{two, one, three}));
     EXPECT_TRUE(StoredCarets().contains("3,2," + one)) << StoredCarets().join(' ').toStdString();
@@ -174,7 +174,7 @@ TEST_F(PreviousFilesTest, ChildMovesCaretsAndIsKilled)
     TChildForm* backDocument = Open(back);
     ASSERT_TRUE(frontDocument && backDocument);
     Keys(backDocument, {Qt::Key_Down, Qt::Key_Right});
-    Frame->OpenFile(front);
+    Docs().OpenFile(front);
     Keys(frontDocument, {Qt::Key_Down, Qt::Key_Down, Qt::Key_End});
     // The caret that moved last is recorded a few seconds later.
     const QDeadlineTimer deadline(60000);
@@ -200,8 +200,8 @@ TEST_F(PreviousFilesTest, KilledProgramReopensItsDocumentsWithTheActiveInFrontAn
 
     StartFrame();
     ASSERT_EQ(OpenPaths(), (QStringList{front, back}));
-    const QList<TChildForm*> documents = Frame->Documents();
-    EXPECT_EQ(Frame->ActiveDocument(), documents[0]);
+    const QList<TChildForm*> documents = Docs().Documents();
+    EXPECT_EQ(Docs().ActiveDocument(), documents[0]);
     EXPECT_EQ(documents[0]->SynMemo1->CaretXY(), (TBufferCoord{5, 3}));
     EXPECT_EQ(documents[1]->SynMemo1->CaretXY(), (TBufferCoord{2, 2}));
 }

@@ -56,7 +56,7 @@ TEST_F(FormFileLoad, BinaryFormsShowAsTextAndRecordTheirFormat)
     ASSERT_NE(binary, nullptr);
     EXPECT_EQ(binary->FormFileFormat, TFormFileFormat::Binary);
     EXPECT_EQ(binary->SynMemo1->GetBytes(), text);
-    EXPECT_EQ(binary->SynMemo1->Highlighter(), Frame->Dfm());
+    EXPECT_EQ(binary->SynMemo1->Highlighter(), Docs().Dfm());
 
     TChildForm* plain = Open(MakeFile("text.dfm", text));
     ASSERT_NE(plain, nullptr);
@@ -67,8 +67,8 @@ TEST_F(FormFileLoad, BinaryFormsShowAsTextAndRecordTheirFormat)
 TEST_F(FormFileLoad, UnconvertibleFormFailsToLoadWithTheConvertersMessage)
 {
     StartFrame();
-    TChildForm document(MakeFile("broken.dfm", "garbage that is no form"));
-    EXPECT_FALSE(document.LoadFile(Frame->Dfm(), -1));
+    TChildForm document(MakeFile("broken.dfm", "garbage that is no form"), &Docs());
+    EXPECT_FALSE(document.LoadFile(Docs().Dfm(), -1));
     EXPECT_TRUE(document.StatusText().startsWith("File not loaded: Invalid form data at byte"))
         << document.StatusText().toStdString();
     EXPECT_FALSE(document.SynMemo1->isEnabled());

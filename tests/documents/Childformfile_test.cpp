@@ -177,7 +177,7 @@ protected:
     }
     TSynCustomHighlighter* HighlighterNamed(const QString& name) const
     {
-        for (TSynCustomHighlighter* highlighter : Frame->Highlighters)
+        for (TSynCustomHighlighter* highlighter : Docs().Highlighters())
             if (highlighter->Name() == name)
                 return highlighter;
         return nullptr;
@@ -288,7 +288,7 @@ TEST_F(SaveTest, DocumentThatFailedToReloadIsNotSaved)
 
 TEST_F(SaveTest, SaveAsFollowsTheNewNameAndItsExtension)
 {
-    ASSERT_FALSE(Frame->Highlighters.empty());
+    ASSERT_FALSE(Docs().Highlighters().empty());
     TSynCustomHighlighter* pascal = HighlighterNamed("Pas");
     ASSERT_NE(pascal, nullptr);
     TChildForm* document = Open(MakeFile("a.txt", "text"));
@@ -416,7 +416,7 @@ TEST_F(SaveTest, TextGivenAFormNameIsConvertedOnceThenKeptAsText)
     const QString form = Folder.filePath("b.dfm");
     // Written with the text's own highlighter; the form one comes with the name.
     ASSERT_TRUE(document->SaveAs(form));
-    ASSERT_EQ(document->SynMemo1->Highlighter(), Frame->Dfm());
+    ASSERT_EQ(document->SynMemo1->Highlighter(), Docs().Dfm());
     EXPECT_EQ(ReadFile(form), FormText);
     EXPECT_EQ(document->FormFileFormat, TFormFileFormat::Unknown);
 

@@ -412,7 +412,7 @@ TEST_F(SnapshotTest, ChildTypesAndIsKilled)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xc3\xa9\xe2\x82\xac"));
     QApplication::sendEvent(document->SynMemo1, &press);
     if (qgetenv("LECTORN_TEST_KILLED_WHEN") == "signal")
-        Frame->KeepUnsavedTexts();
+        Docs().KeepUnsavedTexts();
     else
         ASSERT_TRUE(WaitForSnapshots(1));
     QFile expected(QFile::decodeName(file) + ".expected");
@@ -447,8 +447,8 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
     ASSERT_TRUE(restore.Answered());
     EXPECT_EQ(restore.Title(), "Restore Unsaved Changes?");
     EXPECT_TRUE(restore.Text().contains(path));
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    TChildForm* document = Frame->ActiveDocument();
+    ASSERT_EQ(Docs().Count(), 1);
+    TChildForm* document = Docs().ActiveDocument();
     EXPECT_EQ(document->FileName, path);
     EXPECT_EQ(document->SynMemo1->GetBytes(), typed);
     EXPECT_TRUE(document->SynMemo1->Modified());
@@ -507,8 +507,8 @@ TEST_F(SnapshotTest, ASnapshotOfAFileWithAMarkRestoresWithTheMark)
     ModalAnswerer restore(QStringLiteral("Restore"));
     StartFrame();
     ASSERT_TRUE(restore.Answered());
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    TChildForm* document = Frame->ActiveDocument();
+    ASSERT_EQ(Docs().Count(), 1);
+    TChildForm* document = Docs().ActiveDocument();
     EXPECT_EQ(document->SynMemo1->GetBytes(), "Qint x;\n");
     EXPECT_EQ(document->SynMemo1->ByteOrderMark(), TByteOrderMark::Utf8);
     ASSERT_TRUE(document->Save());
@@ -540,7 +540,7 @@ TEST_P(RecoveryAnswer, DiscardRemovesLaterKeeps)
     ModalAnswerer answer(QString::fromLatin1(GetParam().button));
     StartFrame();
     ASSERT_TRUE(answer.Answered());
-    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Docs().Count(), 0);
     EXPECT_EQ(Snapshots(State()).size(), GetParam().snapshotsAfter);
     EXPECT_EQ(TSnapshotStore::Instance().ClaimOrphans().size(), GetParam().offeredAgain ? 1u : 0u);
     TSnapshotStore::Instance().DiscardClaimed();
@@ -571,14 +571,14 @@ TEST_F(SnapshotTest, OfTwoProgramsChangesToOneFileTheNewestIsRestoredAndTheOther
     StartFrame();
     ASSERT_TRUE(restore.Answered());
     EXPECT_EQ(restore.Text().count(path), 1) << "each file is named once";
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    EXPECT_EQ(Frame->ActiveDocument()->SynMemo1->GetBytes(), "newer");
+    ASSERT_EQ(Docs().Count(), 1);
+    EXPECT_EQ(Docs().ActiveDocument()->SynMemo1->GetBytes(), "newer");
     // The older text is neither applied nor lost: it is offered again.
     std::vector<TSnapshot> again = TSnapshotStore::Instance().ClaimOrphans();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].Text, "older");
     TSnapshotStore::Instance().DiscardClaimed();
-    ASSERT_TRUE(Frame->ActiveDocument()->Save());
+    ASSERT_TRUE(Docs().ActiveDocument()->Save());
     EXPECT_TRUE(WaitForSnapshots(0));
 }
 
@@ -655,7 +655,7 @@ TEST_F(SnapshotTest, ChangesOfAPathThatIsNoLongerAFileAreKeptAndSaidSo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return told->Answered(); }, 10000));
     EXPECT_EQ(told->Title(), "File Error");
     EXPECT_TRUE(told->Text().contains(path));
-    EXPECT_EQ(Frame->MDIChildCount(), 0);
+    EXPECT_EQ(Docs().Count(), 0);
     EXPECT_EQ(Snapshots(State()).size(), 1);
     TSnapshotStore::Instance().ClaimOrphans();
     TSnapshotStore::Instance().DiscardClaimed();
@@ -690,7 +690,7 @@ protected:
     }
     bool WaitForRestore() const
     {
-        return QTest::qWaitFor([&] { return !Frame->IsRestoring(); }, 120000);
+        return QTest::qWaitFor([&] { return !Docs().IsRestoring(); }, 120000);
     }
     // A user's Enter on the box: Restore has the focus and is the default.
     static void PressEnter(QWidget* box) { QTest::keyClick(box->focusWidget(), Qt::Key_Return); }
@@ -716,8 +716,8 @@ TEST_F(ManyKeptTexts, TheBoxFitsTheScreenAndEnterRestoresThemAll)
     EXPECT_TRUE(fits);
     ASSERT_TRUE(WaitForRestore());
 
-    ASSERT_EQ(Frame->MDIChildCount(), Count);
-    for (TChildForm* document : Frame->Documents()) {
+    ASSERT_EQ(Docs().Count(), Count);
+    for (TChildForm* document : Docs().Documents()) {
         EXPECT_EQ(document->SynMemo1->GetBytes(), "restored " + QFileInfo(document->FileName).fileName().toLatin1());
         EXPECT_TRUE(document->SynMemo1->Modified());
     }
@@ -741,14 +741,14 @@ TEST_F(ManyKeptTexts, EscapeInTheProgressStopsAndKeepsTheRest)
     ASSERT_TRUE(cancel && cancel->Answered());
     EXPECT_EQ(cancel->Title(), "Restore Unsaved Changes");
 
-    const int restored = Frame->MDIChildCount();
+    const int restored = Docs().Count();
     EXPECT_GT(restored, 0);
     EXPECT_LT(restored, Count);
     // The others wait for a later start, none of them already open.
     std::vector<TSnapshot> rest = TSnapshotStore::Instance().ClaimOrphans();
     EXPECT_EQ(static_cast<int>(rest.size()), Count - restored);
     for (const TSnapshot& snapshot : rest)
-        EXPECT_EQ(Frame->FindOpenDocument(QFile::decodeName(snapshot.Path)), -1);
+        EXPECT_EQ(Docs().FindOpenDocument(QFile::decodeName(snapshot.Path)), -1);
     TSnapshotStore::Instance().DiscardClaimed();
 }
 

@@ -87,9 +87,9 @@ QByteArray FrameFixture::ReadFile(const QString& path) const
 
 TChildForm* FrameFixture::Open(const QString& path, qint64 position)
 {
-    Frame->OpenFile(path, position);
+    Docs().OpenFile(path, position);
     Settle();
-    for (TChildForm* document : Frame->Documents())
+    for (TChildForm* document : Docs().Documents())
         if (document->FileName == path)
             return document;
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Documentmanager.h"
 #include "app/Mainform.h"
 #include "app/Panelwidget.h"
 
@@ -68,6 +69,8 @@ protected:
     QByteArray ReadFile(const QString& path) const;
     // Opens a file through the frame; the document, or null.
     TChildForm* Open(const QString& path, qint64 position = -1);
+    // The running frame's documents.
+    TDocumentManager& Docs() const { return Frame->DocumentManager(); }
     // The running frame's panel and its controls.
     PanelControls Panel() const { return PanelControls(*Frame); }
     // Runs posted events until nothing is left to do.

@@ -1,13 +1,12 @@
-// The frame's part in never losing the user's text: unsaved text kept on disk
+// The document manager's part in never losing the user's text: unsaved text kept on disk
 // when the program must end without waiting, offered back at the next start,
 // and files that could not be opened reported where the user sees them.
-#include "Mainform.h"
+#include "Documentmanager.h"
 
 #include "Restoreform.h"
 #include "Snapshotrestorer.h"
 #include "config/Utilfunctions.h"
 #include "documents/Childform.h"
-#include "documents/Documenthost.h"
 #include "documents/Snapshotstore.h"
 #include "editor/Synmemo.h"
 #include "platform/Filenames.h"
@@ -69,7 +68,7 @@ std::vector<TSnapshot> NewestForEachFile(std::vector<TSnapshot> snapshots)
 
 } // namespace
 
-void TMainForm::KeepUnsavedTexts()
+void TDocumentManager::KeepUnsavedTexts()
 {
     bool written = false;
     for (TChildForm* document : Documents()) {
@@ -84,7 +83,7 @@ void TMainForm::KeepUnsavedTexts()
                      EncodeFileName(store.Folder()).constData(), error.toLocal8Bit().constData());
 }
 
-void TMainForm::OpenStartupFiles()
+void TDocumentManager::OpenStartupFiles()
 {
     for (const QString& path : std::exchange(FStartupFiles, {})) {
         const QString reason = WhyNotAFile(path);
@@ -95,16 +94,16 @@ void TMainForm::OpenStartupFiles()
     }
 }
 
-void TMainForm::ShowOpenError(const QString& message, const QString& details)
+void TDocumentManager::ShowOpenError(const QString& message, const QString& details)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("File Error"), message, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("File Error"), message, QMessageBox::Ok, &FWindow);
     box.setDetailedText(details);
     box.setObjectName(QStringLiteral("OpenErrorBox"));
     box.setAccessibleName(QStringLiteral("File Error"));
     box.exec();
 }
 
-void TMainForm::OfferRecovery()
+void TDocumentManager::OfferRecovery()
 {
     TSnapshotStore& store = TSnapshotStore::Instance();
     std::vector<TSnapshot> snapshots = NewestForEachFile(store.ClaimOrphans());
@@ -116,7 +115,7 @@ void TMainForm::OfferRecovery()
     for (const TSnapshot& snapshot : snapshots)
         paths << DecodeFileName(snapshot.Path);
 
-    TRestoreForm box(paths, this);
+    TRestoreForm box(paths, &FWindow);
     box.exec();
     switch (box.Answer()) {
     case TRestoreForm::TAnswer::Discard:
@@ -129,12 +128,12 @@ void TMainForm::OfferRecovery()
         break;
     }
     FRestorer = new TSnapshotRestorer(
-        std::move(snapshots), [this](const TSnapshot& snapshot) { return RestoreSnapshot(snapshot); }, this);
-    connect(FRestorer, &TSnapshotRestorer::Finished, this, &TMainForm::FinishRecovery);
+        std::move(snapshots), [this](const TSnapshot& snapshot) { return RestoreSnapshot(snapshot); }, &FWindow);
+    connect(FRestorer, &TSnapshotRestorer::Finished, this, &TDocumentManager::FinishRecovery);
     FRestorer->Start();
 }
 
-bool TMainForm::RestoreSnapshot(const TSnapshot& snapshot)
+bool TDocumentManager::RestoreSnapshot(const TSnapshot& snapshot)
 {
     const QString path = DecodeFileName(snapshot.Path);
     // The file went away (deleted or moved while the program that kept the
@@ -158,7 +157,7 @@ bool TMainForm::RestoreSnapshot(const TSnapshot& snapshot)
     return true;
 }
 
-void TMainForm::FinishRecovery()
+void TDocumentManager::FinishRecovery()
 {
     TSnapshotStore& store = TSnapshotStore::Instance();
     const QStringList notRestored = FRestorer->NotRestored();
@@ -168,7 +167,7 @@ void TMainForm::FinishRecovery()
     // on their old sessions go; the others stay for a later start.
     store.Flush();
     store.ReleaseClaimed();
-    if (notRestored.isEmpty() || ApplicationTerminating)
+    if (notRestored.isEmpty() || FEnding)
         return;
     QStringList named = notRestored.mid(0, ListedFilesAtMost);
     if (notRestored.size() > ListedFilesAtMost)
