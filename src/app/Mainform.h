@@ -28,6 +28,18 @@ public:
     explicit TMainForm(const QString& iniPath, QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // The documents: opening, closing, the recent and previous files and
+    // the recovery of unsaved text. Everything else of the frame is reached
+    // as the user reaches it: its menus and controls, by their object names.
+    TDocumentManager& DocumentManager() { return *FDocuments; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Coming to the front, the frame takes over what another running copy
+    // changed in the lists meanwhile.
+    void changeEvent(QEvent* event) override;
+
+private:
     // --- Controls, named as their object names ---
     TPanelWidget* FoldersFilesPanel = nullptr;
     TSplitter* VertSplitter = nullptr;
@@ -62,10 +74,6 @@ public:
     QAction* Tile1 = nullptr;
     QAction* About1 = nullptr;
 
-    // The documents: opening, closing, the recent and previous files and
-    // the recovery of unsaved text.
-    TDocumentManager& DocumentManager() { return *FDocuments; }
-
     // --- Handlers ---
     void ShowFoldersFilesClick();
     void HideFoldersFilesClick();
@@ -98,13 +106,6 @@ public:
     // starts a find in files there.
     void StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Coming to the front, the frame takes over what another running copy
-    // changed in the lists meanwhile.
-    void changeEvent(QEvent* event) override;
-
-private:
     void CreateLayout();
     void WirePanel();
     void CreateMenus();

@@ -30,7 +30,7 @@ protected:
             change(*settings);
             (ok ? settings->OKBitBtn : settings->BitBtn1)->click();
         });
-        Frame->Configure1Click();
+        MenuItem(*Frame, "Configure1")->trigger();
         ASSERT_TRUE(answer.Answered());
     }
 };

@@ -30,8 +30,8 @@ protected:
     QStringList VisibleDocumentItems() const
     {
         QStringList visible;
-        for (QAction* item : {Frame->Close1, Frame->CloseAll1, Frame->Save1, Frame->SaveAs1, Frame->Find1,
-                              Frame->FindNext1, Frame->View1->menuAction()})
+        for (QAction* item : {MenuItem(*Frame, "Close1"), MenuItem(*Frame, "CloseAll1"), MenuItem(*Frame, "Save1"), MenuItem(*Frame, "SaveAs1"), MenuItem(*Frame, "Find1"),
+                              MenuItem(*Frame, "FindNext1"), MenuItem(*Frame, "View1")})
             if (item->isVisible())
                 visible << item->objectName();
         return visible;
@@ -226,7 +226,7 @@ TEST_F(DocumentCommandsTest, CloseAllKeepsADocumentWhoseQuestionIsCancelled)
     modified->SynMemo1->insert("changed ");
     ASSERT_TRUE(modified->SynMemo1->Modified());
     ModalAnswerer cancel("Cancel");
-    Frame->CloseAll1Click();
+    MenuItem(*Frame, "CloseAll1")->trigger();
     Settle();
     EXPECT_TRUE(cancel.Answered());
     EXPECT_EQ(cancel.Title(), "Save Changes?");
@@ -244,7 +244,7 @@ TEST_F(DocumentCommandsTest, ClosingTheLastDocumentHidesItsMenusAndShowsThePanel
     document->SynMemo1->insert("x");
     {
         ModalAnswerer no("No");
-        Frame->Close1Click();
+        MenuItem(*Frame, "Close1")->trigger();
         Settle();
         EXPECT_TRUE(no.Answered());
     }
@@ -261,9 +261,9 @@ TEST_F(DocumentCommandsTest, ViewMenuListsTheDocumentsWithTheActiveOneChecked)
     const QString b = MakeFile("b.txt", "b");
     Open(a);
     Open(b);
-    Q_EMIT Frame->View1->aboutToShow();
+    Q_EMIT MenuOf(*Frame, "View1")->aboutToShow();
     QStringList entries;
-    for (QAction* action : Frame->View1->actions())
+    for (QAction* action : MenuOf(*Frame, "View1")->actions())
         if (action->isCheckable())
             entries << QString("%1%2").arg(action->isChecked() ? "*" : "").arg(action->text());
     EXPECT_EQ(entries, (QStringList{"&1 " + a, "*&2 " + b}));

@@ -118,7 +118,7 @@ TEST_F(FindCommandTest, TheDialogBelongsToTheFrame)
 TEST_F(FindCommandTest, FindNextBeforeAnyTextOpensTheDialog)
 {
     OpenText("alpha beta\n");
-    Frame->FindNext1->trigger();
+    MenuItem(*Frame, "FindNext1")->trigger();
     EXPECT_TRUE(Dialog().isVisible());
     EXPECT_TRUE(Docs().IsFindDialogShown());
     EXPECT_EQ(Document->StatusText(), "Ready");
@@ -130,26 +130,26 @@ TEST_F(FindCommandTest, FindTakesTheSelectedWordOrKeepsTheLastText)
 {
     OpenText("alpha beta\n");
     SelectBytes(6, 10);
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     EXPECT_EQ(Dialog().FindText(), "beta");
     PressButton(&Dialog(), "Cancel");
     Document->SynMemo1->SetCaretXY({1, 1});
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     EXPECT_EQ(Dialog().FindText(), "beta");
 }
 
 TEST_F(FindCommandTest, FindWithoutADocumentDoesNothing)
 {
     StartFrame();
-    Frame->Find1Click();
-    Frame->FindNext1Click();
+    MenuItem(*Frame, "Find1")->trigger();
+    MenuItem(*Frame, "FindNext1")->trigger();
     EXPECT_FALSE(Dialog().isVisible());
 }
 
 TEST_F(FindCommandTest, EachSearchFromTheDialogWritesTheOptions)
 {
     OpenText("key Key key\n");
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     Dialog().SetFindText("Key");
     CheckBox("MatchCaseCheckBox")->setChecked(true);
     PressFindNext();
@@ -171,7 +171,7 @@ TEST_F(FindCommandTest, EachSearchFromTheDialogWritesTheOptions)
 TEST_F(FindCommandTest, OptionsSurviveARestart)
 {
     OpenText("key\n");
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     Dialog().SetFindText("key");
     CheckBox("MatchCaseCheckBox")->setChecked(true);
     CheckBox("WholeWordCheckBox")->setChecked(true);
@@ -185,7 +185,7 @@ TEST_F(FindCommandTest, OptionsSurviveARestart)
 
     OpenText("key\n");
     EXPECT_FALSE(CheckBox("MatchCaseCheckBox")->isChecked()); // not read before the dialog opens
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     EXPECT_TRUE(CheckBox("MatchCaseCheckBox")->isChecked());
     EXPECT_TRUE(CheckBox("WholeWordCheckBox")->isChecked());
     EXPECT_TRUE(Dialog().findChild<QRadioButton*>("UpRadioButton")->isChecked());
@@ -197,14 +197,14 @@ TEST_F(FindCommandTest, OpeningTheDialogPresetsOptionsFromTheFile)
     WriteIni("[SEARCHOPTIONS]\nMatchCase=1\nWholeWord=0\nDirectionUp=1\n");
     OpenText("key\n");
     Dialog().SetOptions(frDown | frWholeWord);
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     EXPECT_EQ(Dialog().Options(), frMatchCase);
 }
 
 TEST_F(FindCommandTest, NoMoreMatchesShowsABoxOnlyWhileTheDialogIsShown)
 {
     OpenText("key one\n");
-    Frame->Find1->trigger();
+    MenuItem(*Frame, "Find1")->trigger();
     Dialog().SetFindText("key");
     PressFindNext();
     EXPECT_EQ(SelectionStart(), 0);
@@ -222,7 +222,7 @@ TEST_F(FindCommandTest, NoMoreMatchesShowsABoxOnlyWhileTheDialogIsShown)
 
     PressButton(&Dialog(), "Cancel");
     ModalAnswerer noBox("OK", 500);
-    Frame->FindNext1->trigger();
+    MenuItem(*Frame, "FindNext1")->trigger();
     EXPECT_FALSE(noBox.Answered());
     EXPECT_EQ(Document->StatusText(), "No More Matches Found!");
     EXPECT_EQ(Document->StatusBackColor, clRed);
@@ -248,7 +248,7 @@ TEST_P(FindNextCommand, SearchesTheSelectionOnlyWhenAskedTo)
     Dialog().SetFindText("alpha");
     Dialog().SetOptions(GetParam().dialogUp ? 0 : frDown);
     SelectBytes(11, 15);
-    Frame->FindNext1->trigger();
+    MenuItem(*Frame, "FindNext1")->trigger();
     EXPECT_EQ(SelectionStart(), GetParam().expectedStart);
     EXPECT_EQ(Dialog().FindText(), GetParam().searchHighlightedText ? "beta" : "alpha");
     EXPECT_FALSE(Dialog().isVisible());

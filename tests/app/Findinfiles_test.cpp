@@ -50,7 +50,7 @@ protected:
                 dialog->reject();
             }
         });
-        Frame->FindInFiles1->trigger();
+        MenuItem(*Frame, "FindInFiles1")->trigger();
         ASSERT_TRUE(answer.Answered());
     }
     // Runs Find In Files as a user does, from the frame's command, and hands
@@ -66,7 +66,7 @@ protected:
                 dialog->reject();
             }
         });
-        Frame->FindInFiles1->trigger();
+        MenuItem(*Frame, "FindInFiles1")->trigger();
         ASSERT_TRUE(answer.Answered());
     }
     // "file (position)" per row, the files named from `root` on.
@@ -110,7 +110,7 @@ protected:
     QStringList OpenNames() const
     {
         QStringList names;
-        for (QMdiSubWindow* window : Frame->MDIClient->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* window : DocumentArea(*Frame)->subWindowList(QMdiArea::CreationOrder))
             names.append(QFileInfo(qobject_cast<TChildForm*>(window->widget())->FileName).fileName());
         return names;
     }
@@ -123,7 +123,7 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     MakeFile("tree/a.txt", "first\nsecond line with needle\n");
     FindInFiles("needle", Folder.filePath("tree"));
     ASSERT_NE(FileSearchResultsForm, nullptr);
-    EXPECT_EQ(Frame->DockPanel->dockWidgetArea(FileSearchResultsForm), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(DockSite(*Frame)->dockWidgetArea(FileSearchResultsForm), Qt::BottomDockWidgetArea);
     EXPECT_FALSE(FileSearchResultsForm->isFloating());
     EXPECT_TRUE(FileSearchResultsForm->isVisible());
     WaitForScan();

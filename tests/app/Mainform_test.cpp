@@ -35,11 +35,11 @@ protected:
 TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
 {
     TMainForm& frame = StartFrame();
-    for (QAction* item : {frame.Close1, frame.CloseAll1, frame.Save1, frame.SaveAs1, frame.Find1, frame.FindNext1,
-                          frame.View1->menuAction(), frame.ShowFoldersFiles, frame.RecentFilesMenu->menuAction()})
+    for (QAction* item : {MenuItem(frame, "Close1"), MenuItem(frame, "CloseAll1"), MenuItem(frame, "Save1"), MenuItem(frame, "SaveAs1"), MenuItem(frame, "Find1"), MenuItem(frame, "FindNext1"),
+                          MenuItem(frame, "View1"), MenuItem(frame, "ShowFoldersFiles"), MenuItem(frame, "RecentFilesMenu")})
         EXPECT_FALSE(item->isVisible()) << item->objectName().toStdString();
-    for (QAction* item : {frame.Open1, frame.Exit1, frame.FindInFiles1, frame.HideFoldersFiles, frame.Configure1,
-                          frame.About1})
+    for (QAction* item : {MenuItem(frame, "Open1"), MenuItem(frame, "Exit1"), MenuItem(frame, "FindInFiles1"), MenuItem(frame, "HideFoldersFiles"), MenuItem(frame, "Configure1"),
+                          MenuItem(frame, "About1")})
         EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
     EXPECT_TRUE(Panel().Panel->PanelVisible());
     EXPECT_EQ(Panel().Panel->width(), 225);
@@ -178,10 +178,10 @@ TEST_F(MainFormTest, ClosingWithPanelHiddenStoresItHiddenWithTheRememberedWidth)
 {
     WriteIni("[SETTINGS]\nVertDivider=300\n");
     TMainForm& frame = StartFrame();
-    frame.HideFoldersFiles->trigger();
+    MenuItem(frame, "HideFoldersFiles")->trigger();
     EXPECT_EQ(Panel().Panel->width(), 1);
-    EXPECT_TRUE(frame.ShowFoldersFiles->isVisible());
-    EXPECT_FALSE(frame.HideFoldersFiles->isVisible());
+    EXPECT_TRUE(MenuItem(frame, "ShowFoldersFiles")->isVisible());
+    EXPECT_FALSE(MenuItem(frame, "HideFoldersFiles")->isVisible());
     Panel().Panel->HidePanel(); // hiding a hidden panel keeps the remembered width
     frame.close();
     EXPECT_FALSE(Ini().ReadBool("SETTINGS", "ShowFoldersFiles", true));
@@ -190,7 +190,7 @@ TEST_F(MainFormTest, ClosingWithPanelHiddenStoresItHiddenWithTheRememberedWidth)
     TMainForm& again = StartFrame();
     EXPECT_FALSE(Panel().Panel->PanelVisible());
     EXPECT_EQ(Panel().Panel->width(), 1);
-    again.ShowFoldersFiles->trigger();
+    MenuItem(again, "ShowFoldersFiles")->trigger();
     EXPECT_EQ(Panel().Panel->width(), 300);
 }
 
@@ -229,7 +229,7 @@ protected:
     }
     QPoint Inside() const { return Panel().Panel->mapTo(frame, QPoint(0, 50)); }
     QPoint Strip() const { return Panel().VertSplitter->mapTo(frame, QPoint(1, 50)); }
-    QPoint Outside() const { return frame->DockPanel->mapTo(frame, QPoint(200, 200)); }
+    QPoint Outside() const { return DockSite(*frame)->mapTo(frame, QPoint(200, 200)); }
     // Qt drops a move to where the cursor already is, so every move lands on
     // a slightly different point.
     void MoveTo(const QPoint& point) { QTest::mouseMove(frame->windowHandle(), point + QPoint(0, ++moves % 7)); }

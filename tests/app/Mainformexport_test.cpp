@@ -54,9 +54,9 @@ TEST_F(ExportMenuTest, ShownWithADocumentAndWritesItsColouredText)
     EXPECT_EQ(item->text(), QStringLiteral("Export as &HTML..."));
     EXPECT_FALSE(item->isVisible());
     // It stands in the File menu, right after Save As.
-    const QList<QAction*> items = Frame->File1->actions();
+    const QList<QAction*> items = MenuOf(*Frame, "File1")->actions();
     ASSERT_GE(items.indexOf(item), 1);
-    EXPECT_EQ(items[items.indexOf(item) - 1], Frame->SaveAs1);
+    EXPECT_EQ(items[items.indexOf(item) - 1], MenuItem(*Frame, "SaveAs1"));
 
     TChildForm* document = Open(MakeFile("page.cpp", "int a; /* <b> & c\xE9 */\r\n"));
     ASSERT_NE(document, nullptr);
@@ -79,7 +79,7 @@ TEST_F(ExportMenuTest, ShownWithADocumentAndWritesItsColouredText)
         << page.constData();
 
     ModalAnswerer dontSave(QStringLiteral("No"));
-    Frame->Close1->trigger();
+    MenuItem(*Frame, "Close1")->trigger();
     Settle();
     EXPECT_FALSE(item->isVisible());
 }
@@ -89,7 +89,7 @@ TEST_F(ExportMenuTest, CancelWritesNothing)
     StartFrame();
     ASSERT_NE(Open(MakeFile("a.txt", "x")), nullptr);
     ModalAnswerer cancel([](QWidget* widget) { static_cast<QDialog*>(widget)->reject(); });
-    Frame->ExportHtml1->trigger();
+    MenuItem(*Frame, "ExportHtml1")->trigger();
     EXPECT_TRUE(cancel.Answered());
     EXPECT_FALSE(QFile::exists(Folder.filePath("a.txt.html")));
 }

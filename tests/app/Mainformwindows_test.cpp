@@ -36,9 +36,9 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             EXPECT_NE(Open(MakeFile(QString("doc%1.txt").arg(i), "text\n")), nullptr);
-        return Frame->MDIClient->subWindowList(QMdiArea::CreationOrder);
+        return DocumentArea(*Frame)->subWindowList(QMdiArea::CreationOrder);
     }
-    QRect Area() const { return Frame->MDIClient->viewport()->rect(); }
+    QRect Area() const { return DocumentArea(*Frame)->viewport()->rect(); }
 };
 
 // What a dialog shows of its window: its owner, its buttons and where it stands.
@@ -113,7 +113,7 @@ TEST_P(FrameDialogs, BelongToTheFrameAreCentredOnItAndCannotBeMinimisedOrMaximis
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameDialogs,
     ::testing::Values(
-        DialogCase{"ChooseAFile", "Choose a File...", [](TMainForm& frame, TChildForm*) { frame.RecentFilesMore->trigger(); }},
+        DialogCase{"ChooseAFile", "Choose a File...", [](TMainForm& frame, TChildForm*) { MenuItem(frame, "RecentFilesMore")->trigger(); }},
         DialogCase{"SelectASyntaxHighlighter", "Select a Syntax Highlighter",
                    [](TMainForm& frame, TChildForm*) { frame.DocumentManager().PickHighlighter("x.inc"); }},
         DialogCase{"GoToLine", "Go to Line Number", [](TMainForm&, TChildForm* document) { document->GoToLine1Click(); }},
@@ -122,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                        document->SynMemo1->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 1UL, "x");
                        document->QuerySave();
                    }},
-        DialogCase{"Open", "Open", [](TMainForm& frame, TChildForm*) { frame.Open1->trigger(); }},
-        DialogCase{"About", "About Lectorn", [](TMainForm& frame, TChildForm*) { frame.About1->trigger(); }},
-        DialogCase{"Configure", "Configure Lectorn", [](TMainForm& frame, TChildForm*) { frame.Configure1->trigger(); }},
-        DialogCase{"FindText", "Find Text", [](TMainForm& frame, TChildForm*) { frame.FindInFiles1->trigger(); }}),
+        DialogCase{"Open", "Open", [](TMainForm& frame, TChildForm*) { MenuItem(frame, "Open1")->trigger(); }},
+        DialogCase{"About", "About Lectorn", [](TMainForm& frame, TChildForm*) { MenuItem(frame, "About1")->trigger(); }},
+        DialogCase{"Configure", "Configure Lectorn", [](TMainForm& frame, TChildForm*) { MenuItem(frame, "Configure1")->trigger(); }},
+        DialogCase{"FindText", "Find Text", [](TMainForm& frame, TChildForm*) { MenuItem(frame, "FindInFiles1")->trigger(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameWindowsTest, NewDocumentsTakeTheDesignSizeEachSteppedFromTheLast)
@@ -147,19 +147,19 @@ TEST_F(FrameWindowsTest, CascadeLeavesEachDocumentALargeShareWithTheActiveOnTop)
 {
     StartFrame();
     const QList<QMdiSubWindow*> windows = OpenDocuments(3);
-    Frame->MDIClient->setActiveSubWindow(windows[0]);
-    Frame->Cascade1->trigger();
+    DocumentArea(*Frame)->setActiveSubWindow(windows[0]);
+    MenuItem(*Frame, "Cascade1")->trigger();
     Settle();
     const QRect area = Area();
     QList<QPoint> places;
-    for (QMdiSubWindow* window : Frame->MDIClient->subWindowList(QMdiArea::StackingOrder)) {
+    for (QMdiSubWindow* window : DocumentArea(*Frame)->subWindowList(QMdiArea::StackingOrder)) {
         EXPECT_FALSE(window->isMaximized());
         EXPECT_GE(window->width(), area.width() * 2 / 3);
         EXPECT_GE(window->height(), area.height() * 2 / 3);
         EXPECT_TRUE(area.contains(window->geometry()));
         places << window->pos();
     }
-    EXPECT_EQ(Frame->MDIClient->subWindowList(QMdiArea::StackingOrder).last(), windows[0]);
+    EXPECT_EQ(DocumentArea(*Frame)->subWindowList(QMdiArea::StackingOrder).last(), windows[0]);
     ASSERT_EQ(places.size(), 3);
     EXPECT_EQ(places[0], QPoint(0, 0));
     EXPECT_GT(places[1].x(), 10);
@@ -172,7 +172,7 @@ TEST_F(FrameWindowsTest, TileLeavesTheRowOfMinimisedDocumentsVisible)
     const QList<QMdiSubWindow*> windows = OpenDocuments(4);
     windows[3]->showMinimized();
     Settle();
-    Frame->Tile1->trigger();
+    MenuItem(*Frame, "Tile1")->trigger();
     Settle();
     const QRect icon = windows[3]->geometry();
     EXPECT_EQ(icon.bottom(), Area().bottom());
@@ -197,10 +197,10 @@ TEST_P(WindowList, BringsAMinimisedDocumentBackAsTheOthersAre)
 {
     StartFrame();
     const QList<QMdiSubWindow*> windows = OpenDocuments(2);
-    Frame->MDIClient->setActiveSubWindow(windows[0]);
+    DocumentArea(*Frame)->setActiveSubWindow(windows[0]);
     windows[0]->showMinimized();
     Settle();
-    Frame->MDIClient->setActiveSubWindow(windows[1]);
+    DocumentArea(*Frame)->setActiveSubWindow(windows[1]);
     if (GetParam().othersMaximised)
         windows[1]->showMaximized();
     else
@@ -208,9 +208,9 @@ TEST_P(WindowList, BringsAMinimisedDocumentBackAsTheOthersAre)
     Settle();
     ASSERT_TRUE(windows[0]->isMinimized());
     ASSERT_EQ(windows[1]->isMaximized(), GetParam().othersMaximised);
-    Frame->View1->aboutToShow();
+    MenuOf(*Frame, "View1")->aboutToShow();
     QAction* entry = nullptr;
-    for (QAction* action : Frame->View1->actions())
+    for (QAction* action : MenuOf(*Frame, "View1")->actions())
         if (action->text().endsWith(windows[0]->windowTitle()))
             entry = action;
     ASSERT_NE(entry, nullptr);
@@ -218,7 +218,7 @@ TEST_P(WindowList, BringsAMinimisedDocumentBackAsTheOthersAre)
     Settle();
     EXPECT_FALSE(windows[0]->isMinimized());
     EXPECT_EQ(windows[0]->isMaximized(), GetParam().othersMaximised);
-    EXPECT_EQ(Frame->MDIClient->activeSubWindow(), windows[0]);
+    EXPECT_EQ(DocumentArea(*Frame)->activeSubWindow(), windows[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowList,
@@ -238,7 +238,7 @@ TEST_F(FrameWindowsTest, CaptionNamesTheActiveDocumentOnlyWhileItIsMaximised)
     windows[0]->showMaximized();
     Settle();
     EXPECT_EQ(Frame->windowTitle(), "Lectorn - [" + windows[0]->windowTitle() + "]");
-    Frame->Close1->trigger();
+    MenuItem(*Frame, "Close1")->trigger();
     Settle();
     EXPECT_EQ(Frame->windowTitle(), "Lectorn");
 }
@@ -257,13 +257,13 @@ TEST_F(FrameWindowsTest, CaptionsShowANameThatIsNotUtf8AlikeAndTheDocumentKeepsI
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(EncodeFileName(document->FileName), bytes);
     const QString shown = Folder.path() + QStringLiteral("/caf\uFFFD.txt");
-    QMdiSubWindow* window = Frame->MDIClient->activeSubWindow();
+    QMdiSubWindow* window = DocumentArea(*Frame)->activeSubWindow();
     ASSERT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowTitle(), shown);
     EXPECT_EQ(Frame->windowTitle(), "Lectorn - [" + shown + "]");
-    emit Frame->View1->aboutToShow();
+    emit MenuOf(*Frame, "View1")->aboutToShow();
     bool listed = false;
-    for (QAction* action : Frame->View1->actions())
+    for (QAction* action : MenuOf(*Frame, "View1")->actions())
         listed = listed || action->text().endsWith(" " + shown);
     EXPECT_TRUE(listed) << "the Window list names it as the captions do";
 }
@@ -301,12 +301,12 @@ TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFold
         dialog->selectFile(script);
         static_cast<QDialog*>(dialog)->accept();
     });
-    Frame->Open1->trigger();
+    MenuItem(*Frame, "Open1")->trigger();
     ASSERT_TRUE(choose.Answered());
     EXPECT_TRUE(types.contains("C++ Files (*.c,*.cpp,*.h,*.hpp)")) << types.join(" | ").toStdString();
     EXPECT_TRUE(types.contains("All Files (*.*)"));
     ASSERT_EQ(Docs().Count(), 1);
-    Frame->CloseAll1Click();
+    MenuItem(*Frame, "CloseAll1")->trigger();
     Settle();
 
     QString typeAgain;
@@ -317,7 +317,7 @@ TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFold
         folderAgain = dialog->directory().absolutePath();
         dialog->reject();
     });
-    Frame->Open1->trigger();
+    MenuItem(*Frame, "Open1")->trigger();
     ASSERT_TRUE(look.Answered());
     EXPECT_EQ(typeAgain, "Python Files (*.py)");
     EXPECT_EQ(folderAgain, QFileInfo(script).absolutePath());
@@ -378,9 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameWindowsTest, KeysAreShownInTheMenus)
 {
     StartFrame();
-    EXPECT_EQ(Frame->Open1->shortcut(), QKeySequence("Ctrl+O"));
-    EXPECT_EQ(Frame->Save1->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(Frame->Close1->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+W"), QKeySequence("Ctrl+F4")}));
+    EXPECT_EQ(MenuItem(*Frame, "Open1")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(MenuItem(*Frame, "Save1")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(MenuItem(*Frame, "Close1")->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+W"), QKeySequence("Ctrl+F4")}));
 }
 
 TEST_F(FrameWindowsTest, EveryControlHasANameAScreenReaderCanSpeak)

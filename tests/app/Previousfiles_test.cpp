@@ -151,7 +151,7 @@ TEST_F(PreviousFilesTest, OpeningActivatingAndClosingAreRecordedAtOnce)
     Settle();
     EXPECT_EQ(Stored(), (QStringList{two, one, three}));
     EXPECT_TRUE(StoredCarets().contains("3,2," + one)) << StoredCarets().join(' ').toStdString();
-    Frame->Close1Click();
+    MenuItem(*Frame, "Close1")->trigger();
     Settle();
     EXPECT_EQ(Stored(), (QStringList{one, three}));
     EXPECT_FALSE(StoredCarets().join(' ').contains(two));

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -27,6 +29,26 @@ T* Named(const QObject& owner, const char* name)
 }
 
 } // namespace
+
+QAction* MenuItem(const QWidget& frame, const char* name)
+{
+    return Named<QAction>(frame, name);
+}
+
+QMenu* MenuOf(const QWidget& frame, const char* name)
+{
+    return Named<QMenu>(frame, name);
+}
+
+QMdiArea* DocumentArea(const QWidget& frame)
+{
+    return Named<QMdiArea>(frame, "MDIClient");
+}
+
+QMainWindow* DockSite(const QWidget& frame)
+{
+    return Named<QMainWindow>(frame, "DockPanel");
+}
 
 PanelControls::PanelControls(const QWidget& frame)
     : Panel(Named<TPanelWidget>(frame, "FoldersFilesPanel")),

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QMainWindow;
+class QMdiArea;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -24,6 +26,15 @@ class TFolderTree;
 class TIniFile;
 class TPanelWidget;
 class TSplitter;
+
+// A menu item of `frame` by its object name; a menu's name gives the item
+// that opens the menu.
+QAction* MenuItem(const QWidget& frame, const char* name);
+// A menu of `frame` by its object name.
+QMenu* MenuOf(const QWidget& frame, const char* name);
+// The frame's document area, and the dock site of the search results.
+QMdiArea* DocumentArea(const QWidget& frame);
+QMainWindow* DockSite(const QWidget& frame);
 
 // The panel of a frame and its controls, found as a user finds them: by
 // their object names.
