@@ -604,11 +604,11 @@ TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneComeBackAndSaveWritesThemThere)
     });
     StartFrame();
     ASSERT_TRUE(restore.Answered());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->IsRestoring(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Docs().IsRestoring(); }, 10000));
     ASSERT_TRUE(told);
     EXPECT_FALSE(told->Answered()) << told->Text().toStdString();
-    ASSERT_EQ(Frame->MDIChildCount(), 1);
-    TChildForm* document = Frame->ActiveDocument();
+    ASSERT_EQ(Docs().Count(), 1);
+    TChildForm* document = Docs().ActiveDocument();
     EXPECT_EQ(document->FileName, path);
     EXPECT_EQ(document->SynMemo1->GetFileBytes(), kept);
     EXPECT_FALSE(document->SynMemo1->LongLinesBroken());
