@@ -21,22 +21,17 @@ namespace {
 
 class PreviousFilesTest : public FrameFixture {
 protected:
-    QStringList Stored() const
+    // The values of a section, in their order, without their keys.
+    QStringList StoredValues(const QString& section) const
     {
         QStringList values;
-        TIniFile(IniPath).ReadSectionValues("PREVIOUS", values);
+        TIniFile(IniPath).ReadSectionValues(section, values);
         for (QString& value : values)
             value = value.mid(value.indexOf('=') + 1);
         return values;
     }
-    QStringList StoredCarets() const
-    {
-        QStringList values;
-        TIniFile(IniPath).ReadSectionValues("PREVIOUSCARETS", values);
-        for (QString& value : values)
-            value = value.mid(value.indexOf('=') + 1);
-        return values;
-    }
+    QStringList Stored() const { return StoredValues("PREVIOUS"); }
+    QStringList StoredCarets() const { return StoredValues("PREVIOUSCARETS"); }
     static void Keys(TChildForm* document, std::initializer_list<Qt::Key> keys)
     {
         for (const Qt::Key key : keys)

@@ -241,6 +241,13 @@ protected:
     }
 
     QString State() const { return TSnapshotStore::Instance().Folder(); }
+    // The text a program that ended without saving kept for `path`.
+    void KeptByAnEndedProgram(const QString& path, const QByteArray& text) const
+    {
+        TSnapshotStore ended(State());
+        ended.Write(ended.NewId(), QFile::encodeName(path), text);
+        ended.Flush();
+    }
     bool WaitForSnapshots(int count)
     {
         return QTest::qWaitFor(
@@ -499,11 +506,7 @@ TEST_F(SnapshotTest, ASnapshotOfAFileWithAMarkRestoresWithTheMark)
 {
     const QByteArray mark = "\xEF\xBB\xBF";
     const QString path = MakeFile("mark.c", mark + "int x;\n");
-    {
-        TSnapshotStore ended(State());
-        ended.Write(ended.NewId(), QFile::encodeName(path), mark + "Qint x;\n");
-        ended.Flush();
-    }
+    KeptByAnEndedProgram(path, mark + "Qint x;\n");
     ModalAnswerer restore(QStringLiteral("Restore"));
     StartFrame();
     ASSERT_TRUE(restore.Answered());
@@ -532,11 +535,7 @@ class RecoveryAnswer : public SnapshotTest, public ::testing::WithParamInterface
 TEST_P(RecoveryAnswer, DiscardRemovesLaterKeeps)
 {
     const QString path = MakeFile("a.txt", "old");
-    {
-        TSnapshotStore ended(State());
-        ended.Write(ended.NewId(), QFile::encodeName(path), "changed");
-        ended.Flush();
-    }
+    KeptByAnEndedProgram(path, "changed");
     ModalAnswerer answer(QString::fromLatin1(GetParam().button));
     StartFrame();
     ASSERT_TRUE(answer.Answered());
@@ -591,11 +590,7 @@ TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneComeBackAndSaveWritesThemThere)
     // Both kinds of line end, bytes that are not UTF-8, and a line longer
     // than the editor breaks when it loads a file.
     const QByteArray kept = "first\r\nsecond \xff\n" + QByteArray(TSynMemo::LongLineLimit + 10, 'x') + "\r\n";
-    {
-        TSnapshotStore ended(State());
-        ended.Write(ended.NewId(), QFile::encodeName(path), kept);
-        ended.Flush();
-    }
+    KeptByAnEndedProgram(path, kept);
     // A box that says it could not be opened is answered, and must not come.
     std::unique_ptr<ModalAnswerer> told;
     ModalAnswerer restore([&](QWidget* box) {
@@ -639,11 +634,7 @@ TEST_F(SnapshotTest, ChangesOfAPathThatIsNoLongerAFileAreKeptAndSaidSo)
 {
     const QString path = Folder.filePath("now-a-folder.txt");
     ASSERT_TRUE(QDir().mkdir(path));
-    {
-        TSnapshotStore ended(State());
-        ended.Write(ended.NewId(), QFile::encodeName(path), "changed");
-        ended.Flush();
-    }
+    KeptByAnEndedProgram(path, "changed");
     // The second box is the next modal one after the question.
     std::unique_ptr<ModalAnswerer> told;
     ModalAnswerer restore([&](QWidget* box) {
