@@ -1,15 +1,10 @@
 #include "Filewatcher.h"
-#include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 
 #include <cerrno>
 #include <climits>
@@ -37,131 +32,12 @@ QByteArray FolderOf(const QByteArray& path)
     return path.left(slash);
 }
 
-int WatchLimit = -1;
-
 } // namespace
-
-// The program's one inotify instance: one watch per folder, shared by every
-// watcher of a file in it, and the events of each watch handed to those
-// watchers. Lives on the user-interface thread, as the watchers do.
-class TInotifyHub : public QObject {
-public:
-    // Null when inotify cannot be had (the user's instances ran out).
-    static TInotifyHub* Instance()
-    {
-        if (!Current && QCoreApplication::instance()) {
-            const int descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (descriptor < 0)
-                return nullptr;
-            Current = new TInotifyHub(descriptor);
-        }
-        return Current;
-    }
-    static TInotifyHub* Existing() { return Current; }
-
-    // The watch of `folder` shared with `watcher`, or -1 with the reason.
-    int Subscribe(const QByteArray& folder, TFileWatcher* watcher, TFileWatcher::TRefusal& refusal)
-    {
-        // Events already queued happened before this watcher began (the
-        // program's own save, just before it watches again): they go to the
-        // watchers that were there.
-        ReadEvents();
-        const int watch = ::inotify_add_watch(FDescriptor.get(), folder.constData(), FolderEvents | IN_ONLYDIR);
-        if (watch < 0) {
-            refusal = errno == ENOSPC ? TFileWatcher::TRefusal::NoWatchesLeft : TFileWatcher::TRefusal::Unwatchable;
-            return -1;
-        }
-        std::vector<TFileWatcher*>& watchers = FWatchers[watch];
-        if (watchers.empty() && WatchLimit >= 0 && static_cast<int>(FWatchers.size()) > WatchLimit) {
-            Drop(watch);
-            refusal = TFileWatcher::TRefusal::NoWatchesLeft;
-            return -1;
-        }
-        if (std::find(watchers.cbegin(), watchers.cend(), watcher) == watchers.cend())
-            watchers.push_back(watcher);
-        return watch;
-    }
-
-    void Unsubscribe(int watch, TFileWatcher* watcher)
-    {
-        const auto found = FWatchers.find(watch);
-        if (found == FWatchers.end())
-            return;
-        std::erase(found->second, watcher);
-        if (found->second.empty())
-            Drop(watch);
-    }
-
-private:
-    explicit TInotifyHub(int descriptor) : QObject(QCoreApplication::instance()), FDescriptor(descriptor)
-    {
-        FNotifier = new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, this);
-        connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
-    }
-    ~TInotifyHub() override
-    {
-        // The notifier must let go of the descriptor before the member closes it.
-        delete FNotifier;
-        Current = nullptr;
-    }
-
-    void Drop(int watch)
-    {
-        FWatchers.erase(watch);
-        ::inotify_rm_watch(FDescriptor.get(), watch);
-    }
-
-    void ReadEvents()
-    {
-        alignas(inotify_event) char buffer[64 * 1024];
-        while (true) {
-            const ssize_t length = ::read(FDescriptor.get(), buffer, sizeof buffer);
-            if (length < 0 && errno == EINTR)
-                continue;
-            if (length <= 0)
-                return;
-            for (ssize_t offset = 0; offset < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                Dispatch(*event);
-            }
-        }
-    }
-
-    void Dispatch(const inotify_event& event)
-    {
-        if (event.mask & IN_Q_OVERFLOW) {
-            for (const auto& [watch, watchers] : FWatchers)
-                for (TFileWatcher* watcher : watchers)
-                    watcher->Overflowed();
-            return;
-        }
-        const auto found = FWatchers.find(event.wd);
-        if (found == FWatchers.end())
-            return;
-        if (event.mask & IN_IGNORED) {
-            // The kernel removed the watch (its folder went).
-            FWatchers.erase(found);
-            return;
-        }
-        const std::vector<TFileWatcher*> watchers = found->second;
-        for (TFileWatcher* watcher : watchers)
-            watcher->Receive(event);
-        // A folder gone or moved away is of no further use (a watch follows
-        // a moved folder to its new name).
-        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
-            Drop(event.wd);
-    }
-
-    static inline TInotifyHub* Current = nullptr;
-    TFileDescriptor FDescriptor;
-    QSocketNotifier* FNotifier = nullptr;
-    std::map<int, std::vector<TFileWatcher*>> FWatchers;
-};
 
 void TFileWatcher::SetWatchLimit(int folders)
 {
-    WatchLimit = folders;
+    if (TInotifyService* service = TInotifyService::Shared())
+        service->SetWatchLimit(folders);
 }
 
 std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, TRefusal* refusal, QObject* parent)
@@ -169,18 +45,18 @@ std::unique_ptr<TFileWatcher> TFileWatcher::Create(const QString& path, TRefusal
     TRefusal reason = TRefusal::Unwatchable;
     if (refusal)
         *refusal = TRefusal::None;
-    TInotifyHub* hub = TInotifyHub::Instance();
-    if (hub) {
+    TInotifyService* service = TInotifyService::Shared();
+    if (service) {
         std::unique_ptr<TFileWatcher> watcher(new TFileWatcher(path, parent));
         const QString absolute = QFileInfo(path).absoluteFilePath();
-        reason = watcher->AddName(*hub, EncodeFileName(absolute));
+        reason = watcher->AddName(*service, EncodeFileName(absolute));
         if (reason == TRefusal::None) {
             // Through a link (of the file or of a folder on its path) the
             // writes of other programs land in the target's folder.
             const QByteArray name = EncodeFileName(absolute);
             char target[PATH_MAX];
             if (::realpath(name.constData(), target) && name != target)
-                watcher->AddName(*hub, QByteArray(target));
+                watcher->AddName(*service, QByteArray(target));
             watcher->RememberFile();
             return watcher;
         }
@@ -199,34 +75,41 @@ TFileWatcher::TFileWatcher(const QString& path, QObject* parent) : QObject(paren
     connect(FQuietTimer, &QTimer::timeout, this, [this] { Report(); });
 }
 
-TFileWatcher::~TFileWatcher()
-{
-    if (TInotifyHub* hub = TInotifyHub::Existing())
-        for (const TWatchedName& name : FNames)
-            hub->Unsubscribe(name.Watch, this);
-}
+// Its watches end with it, as a client of the service.
+TFileWatcher::~TFileWatcher() = default;
 
-TFileWatcher::TRefusal TFileWatcher::AddName(TInotifyHub& hub, const QByteArray& path)
+TFileWatcher::TRefusal TFileWatcher::AddName(TInotifyService& service, const QByteArray& path)
 {
     TRefusal refusal = TRefusal::None;
-    const int watch = hub.Subscribe(FolderOf(path), this, refusal);
+    const int watch = service.AddWatch(FolderOf(path), FolderEvents, this, &refusal);
     if (watch < 0)
         return refusal;
     FNames.push_back({watch, path.mid(path.lastIndexOf('/') + 1)});
     return TRefusal::None;
 }
 
-void TFileWatcher::Overflowed()
+void TFileWatcher::InotifyOverflow()
 {
     if (const int change = ChangeSinceRemembered())
         Note(change);
 }
 
-void TFileWatcher::Receive(const inotify_event& event)
+void TFileWatcher::InotifyWatchGone(int watch)
+{
+    std::erase_if(FNames, [watch](const TWatchedName& name) { return name.Watch == watch; });
+}
+
+void TFileWatcher::InotifyEvent(const inotify_event& event)
 {
     if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-        // The folder went: the file is no longer at its path.
-        std::erase_if(FNames, [&event](const TWatchedName& name) { return name.Watch == event.wd; });
+        // The folder went: the file is no longer at its path, and the folder
+        // is of no further use (a watch follows a moved folder to its new
+        // name).
+        if (TInotifyService* service = TInotifyService::Existing())
+            for (const TWatchedName& name : FNames)
+                if (name.Watch == event.wd)
+                    service->RemoveWatch(name.Watch, this);
+        InotifyWatchGone(event.wd);
         Note(event.mask & IN_DELETE_SELF ? SHCNE_DELETE : SHCNE_RENAMEITEM);
         return;
     }

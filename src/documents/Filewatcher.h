@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filechange.h"
+#include "platform/Inotifyservice.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <sys/types.h>
 
 class QTimer;
-class TInotifyHub;
 struct inotify_event;
 
 // Quiet time after the last event before a report; longer while a writer
@@ -30,10 +30,11 @@ struct TFileWatchTiming {
 //
 // It watches the file's folder, filtered to the file's name, so it also sees
 // the file being replaced, deleted and created again. When the path is a
-// symbolic link, the link's final target is watched as well. The whole
-// program shares one inotify instance, and the watchers of files in one
-// folder share that folder's watch: the user's limit of instances (128 by
-// default) would otherwise be reached at about that many documents.
+// symbolic link, the link's final target is watched as well. The folders are
+// watched through the program's one inotify service, so the watchers of files
+// in one folder share that folder's watch (with the folder tree and the file
+// list too): the user's limit of instances (128 by default) would otherwise
+// be reached at about that many documents.
 //
 // Events are gathered until the file has been quiet for a short while: a
 // writer that writes in many pieces, or an editor that saves by writing a new
@@ -41,16 +42,13 @@ struct TFileWatchTiming {
 // pauses is reported at the latest the burst limit of `Timing` after its first
 // change. The report names the newest state: deleted, renamed away, or
 // updated (present again).
-class TFileWatcher : public QObject {
+class TFileWatcher : public QObject, private TInotifyClient {
     Q_OBJECT
 public:
-    enum class TRefusal {
-        None,
-        // The user's inotify watches (or the program's own limit) ran out.
-        NoWatchesLeft,
-        // Anything else: a folder that cannot be read, no inotify at all, ...
-        Unwatchable
-    };
+    // NoWatchesLeft: the user's inotify watches (or the program's own limit)
+    // ran out; Unwatchable: anything else, a folder that cannot be read, no
+    // inotify at all, ...
+    using TRefusal = TInotifyService::TRefusal;
 
     // Null when the file cannot be watched, with the reason in `refusal`; the
     // caller then does not watch.
@@ -70,18 +68,18 @@ signals:
     void Changed(int change);
 
 private:
-    friend class TInotifyHub;
     struct TWatchedName {
         int Watch;
         QByteArray Name;
     };
 
     TFileWatcher(const QString& path, QObject* parent);
-    TRefusal AddName(TInotifyHub& hub, const QByteArray& path);
-    // One event of a folder this watcher shares, from the hub.
-    void Receive(const inotify_event& event);
+    TRefusal AddName(TInotifyService& service, const QByteArray& path);
+    // An event of a folder this watcher shares.
+    void InotifyEvent(const inotify_event& event) override;
     // The kernel's queue overflowed and events were lost.
-    void Overflowed();
+    void InotifyOverflow() override;
+    void InotifyWatchGone(int watch) override;
     void Note(int change);
     void Report();
     void RememberFile();

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/Filedescriptor.h"
+#include "platform/Inotifyservice.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QSocketNotifier;
 class QTimer;
 
 // Watches one folder (not its subfolders) for entries created, removed or
 // renamed by any program, and for the folder itself going away. A burst of
-// changes gives one Changed() on the thread that made the watcher.
-class TFileListWatcher : public QObject {
+// changes gives one Changed() on the thread that made the watcher. The folder
+// is watched through the program's one inotify service.
+class TFileListWatcher : public QObject, private TInotifyClient {
     Q_OBJECT
 public:
     // Null when the folder cannot be watched (missing, unreadable, inotify
@@ -27,10 +27,12 @@ signals:
     void Changed();
 
 private:
-    TFileListWatcher(int descriptor, QObject* parent);
-    void ReadEvents();
+    explicit TFileListWatcher(QObject* parent);
+    // What changed is read again from the folder itself, so every event, an
+    // overflow and the watch's end all mean the same.
+    void InotifyEvent(const inotify_event& event) override;
+    void InotifyOverflow() override;
+    void InotifyWatchGone(int watch) override;
 
-    TFileDescriptor FDescriptor;
-    QSocketNotifier* FNotifier = nullptr;
     QTimer* FQuietTimer = nullptr;
 };

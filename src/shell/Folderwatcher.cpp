@@ -8,21 +8,16 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr quint32 FolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
-constexpr size_t ReadSize = 64 * 1024;
+constexpr quint32 FolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // How long one turn of the event loop may spend delivering changes.
 constexpr qint64 SliceNanoseconds = 8'000'000;
-// Read and undelivered changes beyond which reading waits: the system's own
-// queue keeps the rest, and reports an overflow when it runs full.
+// Read and undelivered changes beyond which the rest is given up for an
+// overflow: the tree reads its folders again instead.
 constexpr size_t MaxQueued = 1 << 17;
 
 QString Join(const QString& folder, const QString& name)
@@ -48,11 +43,9 @@ bool TFolderWatcher::Start()
 {
     if (Started())
         return true;
-    FInotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!FInotify.valid())
+    if (!TInotifyService::Shared())
         return false;
-    FNotifier = new QSocketNotifier(FInotify.get(), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
+    FStarted = true;
     // The kernel marks the mount table with an exceptional condition when it
     // changes.
     FMountTable.reset(::open(EncodeFileName(MountTableFile()).constData(), O_RDONLY | O_CLOEXEC));
@@ -68,14 +61,15 @@ bool TFolderWatcher::Start()
 
 void TFolderWatcher::Stop()
 {
-    delete FNotifier;
-    FNotifier = nullptr;
     delete FMountNotifier;
     FMountNotifier = nullptr;
     FSliceTimer->stop();
     FQueue.clear();
     FQueuedRemovals.clear();
-    FInotify.reset(); // drops every watch with it
+    FDropping = false;
+    if (TInotifyService* service = TInotifyService::Existing())
+        service->RemoveClient(this); // drops every watch with it
+    FStarted = false;
     FMountTable.reset();
     FPathsByWatch.clear();
     FWatchByPath.clear();
@@ -84,13 +78,15 @@ void TFolderWatcher::Stop()
 
 bool TFolderWatcher::Watch(const QString& folder)
 {
-    if (!Started() || folder.isEmpty())
+    TInotifyService* service = TInotifyService::Existing();
+    if (!Started() || !service || folder.isEmpty())
         return false;
     if (FWatchByPath.contains(folder))
         return true;
-    const int watch = ::inotify_add_watch(FInotify.get(), EncodeFileName(folder).constData(), FolderEvents);
+    TInotifyService::TRefusal refusal = TInotifyService::TRefusal::None;
+    const int watch = service->AddWatch(EncodeFileName(folder), FolderEvents, this, &refusal);
     if (watch < 0) {
-        if (errno == ENOSPC)
+        if (refusal == TInotifyService::TRefusal::NoWatchesLeft)
             ++FRefused;
         return false;
     }
@@ -108,18 +104,17 @@ void TFolderWatcher::Unwatch(const QString& folder)
     FWatchByPath.erase(found);
     QStringList& paths = FPathsByWatch[watch];
     paths.removeAll(folder);
-    if (paths.isEmpty()) {
+    if (paths.isEmpty())
         FPathsByWatch.remove(watch);
-        ::inotify_rm_watch(FInotify.get(), watch);
-    }
+    // One add for each of its names, so one removal each.
+    if (TInotifyService* service = TInotifyService::Existing())
+        service->RemoveWatch(watch, this);
 }
 
 int TFolderWatcher::SystemBytes() const
 {
-    int bytes = 0;
-    if (!FInotify.valid() || ::ioctl(FInotify.get(), FIONREAD, &bytes) != 0)
-        return 0;
-    return bytes;
+    const TInotifyService* service = TInotifyService::Existing();
+    return Started() && service ? service->PendingBytes() : 0;
 }
 
 int TFolderWatcher::Pending() const
@@ -132,10 +127,14 @@ void TFolderWatcher::Enqueue(TFolderChange change)
     if (change.Kind == TFolderChange::Removed || change.Kind == TFolderChange::Renamed)
         ++FQueuedRemovals[change.Path1];
     FQueue.push_back(std::move(change));
+    if (!FDelivering && !FSliceTimer->isActive())
+        FSliceTimer->start();
 }
 
 void TFolderWatcher::Deliver(const TFolderChange& change)
 {
+    if (change.Kind == TFolderChange::Overflow)
+        FDropping = false;
     if (change.Kind == TFolderChange::Removed || change.Kind == TFolderChange::Renamed) {
         const auto found = FQueuedRemovals.find(change.Path1);
         if (found != FQueuedRemovals.end() && --*found <= 0)
@@ -167,8 +166,6 @@ void TFolderWatcher::DeliverSlice()
     FDelivering = false;
     if (!FQueue.empty())
         FSliceTimer->start();
-    if (FNotifier && !FNotifier->isEnabled() && FQueue.size() < MaxQueued / 2)
-        FNotifier->setEnabled(true);
 }
 
 void TFolderWatcher::FlushPendingMove()
@@ -182,62 +179,57 @@ void TFolderWatcher::FlushPendingMove()
 
 void TFolderWatcher::ReadEvents()
 {
-    ReadSystemQueue();
+    if (TInotifyService* service = TInotifyService::Existing(); Started() && service)
+        service->ReadEvents();
     DeliverSlice();
 }
 
-void TFolderWatcher::ReadSystemQueue()
+void TFolderWatcher::InotifyDrained()
 {
-    if (!FInotify.valid())
-        return;
-    alignas(inotify_event) char buffer[ReadSize + sizeof(inotify_event) + NAME_MAX + 1];
-    while (FQueue.size() < MaxQueued) {
-        const ssize_t length = ::read(FInotify.get(), buffer, sizeof buffer);
-        if (length <= 0)
-            break;
-        ParseEvents(buffer, length);
-    }
     // The other half of a move is queued at once by the system; when nothing
     // follows, the folder left the watched places.
     if (FPendingMove.Valid && SystemBytes() == 0)
         FlushPendingMove();
-    if (FNotifier)
-        FNotifier->setEnabled(FQueue.size() < MaxQueued);
 }
 
-void TFolderWatcher::ParseEvents(const char* buffer, qsizetype length)
+void TFolderWatcher::InotifyOverflow()
 {
-    for (qsizetype offset = 0; offset < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        offset += qsizetype(sizeof(inotify_event) + event->len);
-        if (event->mask & IN_Q_OVERFLOW) {
-            FlushPendingMove();
-            Enqueue({TFolderChange::Overflow, {}, {}, false});
-            continue;
-        }
-        if (event->mask & IN_IGNORED) {
-            for (const QString& path : FPathsByWatch.take(event->wd))
-                FWatchByPath.remove(path);
-            continue;
-        }
-        const QStringList folders = FPathsByWatch.value(event->wd);
-        if (folders.isEmpty() || event->len == 0)
-            continue;
-        const QString name = DecodeFileName(static_cast<const char*>(event->name));
-        const bool isDirectory = event->mask & IN_ISDIR;
-        if (event->mask & IN_MOVED_TO && FPendingMove.Valid && FPendingMove.Cookie == event->cookie) {
-            FPendingMove.Valid = false;
-            Enqueue({TFolderChange::Renamed, FPendingMove.Path, Join(folders.first(), name), isDirectory});
-            continue;
-        }
-        if (event->mask & IN_MOVED_FROM) {
-            FlushPendingMove();
-            FPendingMove = {true, event->cookie, Join(folders.first(), name), isDirectory};
-            continue;
-        }
-        FlushPendingMove();
-        const auto kind = event->mask & (IN_CREATE | IN_MOVED_TO) ? TFolderChange::Created : TFolderChange::Removed;
-        for (const QString& folder : folders)
-            Enqueue({kind, Join(folder, name), {}, isDirectory});
+    FlushPendingMove();
+    Enqueue({TFolderChange::Overflow, {}, {}, false});
+}
+
+void TFolderWatcher::InotifyWatchGone(int watch)
+{
+    for (const QString& path : FPathsByWatch.take(watch))
+        FWatchByPath.remove(path);
+}
+
+void TFolderWatcher::InotifyEvent(const inotify_event& event)
+{
+    if (FDropping)
+        return;
+    if (FQueue.size() >= MaxQueued) {
+        FDropping = true;
+        InotifyOverflow();
+        return;
     }
+    const QStringList folders = FPathsByWatch.value(event.wd);
+    if (folders.isEmpty() || event.len == 0)
+        return;
+    const QString name = DecodeFileName(static_cast<const char*>(event.name));
+    const bool isDirectory = event.mask & IN_ISDIR;
+    if (event.mask & IN_MOVED_TO && FPendingMove.Valid && FPendingMove.Cookie == event.cookie) {
+        FPendingMove.Valid = false;
+        Enqueue({TFolderChange::Renamed, FPendingMove.Path, Join(folders.first(), name), isDirectory});
+        return;
+    }
+    if (event.mask & IN_MOVED_FROM) {
+        FlushPendingMove();
+        FPendingMove = {true, event.cookie, Join(folders.first(), name), isDirectory};
+        return;
+    }
+    FlushPendingMove();
+    const auto kind = event.mask & (IN_CREATE | IN_MOVED_TO) ? TFolderChange::Created : TFolderChange::Removed;
+    for (const QString& folder : folders)
+        Enqueue({kind, Join(folder, name), {}, isDirectory});
 }

@@ -1,16 +1,20 @@
 #pragma once
 
-// Watches folders for subfolders created, removed and renamed (inotify), and
-// the mount table for volumes coming and going. Everything is delivered on
-// the thread that owns the watcher, from its event loop: both sources are
-// file descriptors read by socket notifiers, so no extra thread runs.
+// Watches folders for subfolders created, removed and renamed (through the
+// program's inotify service), and the mount table for volumes coming and
+// going. Everything is delivered on the thread that owns the watcher, from
+// its event loop: both sources are file descriptors read by socket
+// notifiers, so no extra thread runs.
 //
 // What the system reports is read at once into a queue (so that its own,
 // limited, queue does not overflow during a burst) and delivered in order,
 // in slices of a few milliseconds between which the event loop runs: a
-// burst of thousands of changes never holds up the window for long.
+// burst of thousands of changes never holds up the window for long. A queue
+// that still grows past its bound is given up for one Overflow, as the
+// system's own would be.
 
 #include "platform/Filedescriptor.h"
+#include "platform/Inotifyservice.h"
 
 #include <QHash>
 #include <QObject>
@@ -31,17 +35,17 @@ struct TFolderChange {
     bool IsDirectory = false; // the system said so (a link to a folder is not)
 };
 
-class TFolderWatcher : public QObject {
+class TFolderWatcher : public QObject, private TInotifyClient {
     Q_OBJECT
 public:
     TFolderWatcher();
     ~TFolderWatcher() override;
 
-    // Opens the inotify instance and the mount table; false when inotify
-    // cannot be had (nothing is watched then).
+    // Joins the inotify service and opens the mount table; false when
+    // inotify cannot be had (nothing is watched then).
     bool Start();
     void Stop();
-    bool Started() const { return FInotify.valid(); }
+    bool Started() const { return FStarted; }
 
     // Starts watching the entries of `folder`. False when the watch cannot
     // be added (the folder is gone, or the system's limit of watches is
@@ -57,7 +61,7 @@ public:
     std::function<void()> OnMountsChanged;
 
     // Reads what the system has queued and delivers one slice of the queue;
-    // the socket notifier calls it, tests may call it to not wait.
+    // tests may call it to not wait.
     void ReadEvents();
     // Nonzero while changes wait: in the system's queue or in ours.
     int Pending() const;
@@ -66,17 +70,18 @@ public:
     bool RemovalQueued(const QString& path) const { return FQueuedRemovals.contains(path); }
 
 private:
-    void ReadSystemQueue();
-    void ParseEvents(const char* buffer, qsizetype length);
+    void InotifyEvent(const inotify_event& event) override;
+    void InotifyOverflow() override;
+    void InotifyWatchGone(int watch) override;
+    void InotifyDrained() override;
     void DeliverSlice();
     int SystemBytes() const;
     void Enqueue(TFolderChange change);
     void Deliver(const TFolderChange& change);
     void FlushPendingMove();
 
-    TFileDescriptor FInotify;
+    bool FStarted = false;
     TFileDescriptor FMountTable;
-    QSocketNotifier* FNotifier = nullptr;
     QSocketNotifier* FMountNotifier = nullptr;
     QHash<int, QStringList> FPathsByWatch; // a folder reached through a link shares its target's watch
     QHash<QString, int> FWatchByPath;
@@ -85,6 +90,9 @@ private:
     QHash<QString, int> FQueuedRemovals; // the Removed and Renamed paths (old) in it
     QTimer* FSliceTimer;                 // the next slice, after a turn of the event loop
     bool FDelivering = false;
+    // The queue ran full: what comes until its Overflow is delivered is
+    // left to the reading again that the Overflow brings.
+    bool FDropping = false;
     // A move out of a watched folder waits for its other half.
     struct {
         bool Valid = false;
