@@ -2,6 +2,7 @@
 #include "documents/Filewatcher.h"
 #include "documents/Snapshotstore.h"
 #include "platform/Filenames.h"
+#include "platform/Inotifyservice.h"
 #include "platform/Formconvert.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synhighlighter.h"
@@ -1252,7 +1253,9 @@ TEST_F(WatchLimitTest, DocumentBeyondTheLastWatchSaysSoOnceAndStillSaves)
 {
     for (const char* folder : {"a", "b", "c"})
         QDir(Folder.path()).mkdir(folder);
-    TFileWatcher::SetWatchLimit(2);
+    // The frame's folder tree watches through the same service, so the
+    // limit leaves room for two more folders than it holds already.
+    TFileWatcher::SetWatchLimit(TInotifyService::Shared()->WatchCount() + 2);
     TChildForm* first = Open(MakeFile("a/1.txt", "1"));
     TChildForm* second = Open(MakeFile("b/1.txt", "1"));
     TChildForm* sameFolder = Open(MakeFile("a/2.txt", "1"));
