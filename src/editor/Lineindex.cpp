@@ -110,7 +110,7 @@ bool TLineIndex::Scan(const char* data, std::uint64_t size, const std::atomic<bo
             FState = state;
         }
         if (progress)
-            progress();
+            progress(state.Indexed);
     }
     return true;
 }

@@ -30,8 +30,9 @@ public:
         friend bool operator==(const TLineSpan&, const TLineSpan&) = default;
     };
 
-    // Called now and then during a scan, on the scanning thread.
-    using TProgress = std::function<void()>;
+    // Called after each slice of a scan, on the scanning thread, with the
+    // bytes scanned so far (a reader of a mapping may let go of their pages).
+    using TProgress = std::function<void(std::uint64_t indexed)>;
 
     explicit TLineIndex(std::uint32_t spacing = 256);
 

@@ -2,6 +2,7 @@
 #include "Filedescriptor.h"
 #include "Filenames.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <limits>
@@ -112,6 +113,15 @@ TMappedRegion::~TMappedRegion()
 bool TMappedRegion::Damaged() const
 {
     return FSlot >= 0 && Slots[FSlot].Damaged.load(std::memory_order_acquire);
+}
+
+void TMappedRegion::Release(std::uint64_t from, std::uint64_t to) const
+{
+    const std::uint64_t page = PageSize;
+    from = (from + page - 1) / page * page;
+    to = std::min(to, FSize) / page * page;
+    if (FData && from < to)
+        ::madvise(const_cast<char*>(FData) + from, std::size_t(to - from), MADV_DONTNEED);
 }
 
 void TMappedFile::SetMappingLimit(std::uint64_t bytes)

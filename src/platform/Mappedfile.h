@@ -30,6 +30,10 @@ public:
     std::uint64_t Size() const { return FSize; }
     // True once a page of this mapping was found past the file's end.
     bool Damaged() const;
+    // Lets the system take back the pages of [from, to) from this process
+    // (they stay in the system's file cache): a scan over gigabytes leaves
+    // the program's resident memory as it was. Reading them again is safe.
+    void Release(std::uint64_t from, std::uint64_t to) const;
 
 private:
     friend class TMappedFile;

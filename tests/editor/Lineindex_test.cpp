@@ -124,7 +124,7 @@ TEST(LineIndex, CancelledScanKeepsItsLinesAndResumes)
     std::atomic<bool> cancel = false;
     int slices = 0;
     TLineIndex index(16);
-    EXPECT_FALSE(index.Scan(text.data(), text.size(), &cancel, [&] { cancel = ++slices == 3; }, 1000));
+    EXPECT_FALSE(index.Scan(text.data(), text.size(), &cancel, [&](std::uint64_t) { cancel = ++slices == 3; }, 1000));
     EXPECT_EQ(index.IndexedBytes(), 3000u);
     const std::string part = text.substr(0, 3000);
     ExpectAgrees(index, part, "cancelled");
