@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils
   ripgrep
+  git
 )
 
 missing=()

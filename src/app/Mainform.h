@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/Searchscope.h"
+
 #include <QList>
 #include <QMainWindow>
 
@@ -104,7 +106,8 @@ private:
     void About1Click();
     // Shows the results window (made and docked when there is none) and
     // starts a find in files there.
-    void StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options);
+    void StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options,
+                          const TSearchScopeOptions& Scope = {});
 
     void CreateLayout();
     void WirePanel();

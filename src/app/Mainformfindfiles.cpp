@@ -16,13 +16,14 @@ void TMainForm::FindInFiles1Click()
     if (dialog.exec() != QDialog::Accepted)
         return;
     StartFindInFiles(dialog.GetSearchFolder(), dialog.GetSearchText(), dialog.GetIncludeSubfolders(),
-                     dialog.GetSearchOptions());
+                     dialog.GetSearchOptions(), dialog.GetScope());
 }
 
 // A results window that exists already is reused where it stands (docked or
 // floating); a new one docks at the bottom with a quarter of the frame's
 // height.
-void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options)
+void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, bool IncludeSubfolders, int Options,
+                                 const TSearchScopeOptions& Scope)
 {
     if (!FileSearchResultsForm) {
         auto* form = new TFileSearchResultsForm(DockPanel);
@@ -35,5 +36,5 @@ void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, boo
         DockPanel->resizeDocks({form}, {height() / 4}, Qt::Vertical);
         form->show();
     }
-    FileSearchResultsForm->Scan(Folder, Text, IncludeSubfolders, Options);
+    FileSearchResultsForm->Scan(Folder, Text, IncludeSubfolders, Options, Scope);
 }

@@ -13,11 +13,11 @@ static_assert(Filter.defaultValue == ffmAll && Filter.minimum == ffmAll && Filte
 
 namespace {
 
-constexpr std::array<const TKey*, 18> ValueKeys{
+constexpr std::array<const TKey*, 19> ValueKeys{
     &StoreWindowSizes, &MainWindowSize,       &ShowFoldersFiles, &VertDivider,      &HorzDivider,
     &ActivePageIndex,  &AutoHideFoldersFiles, &AutoHideDelay,    &MaxRecentAllowed, &MaxRecentDisplayed,
     &LoadPrevious,     &Filter,               &Extensions,       &MatchCase,        &WholeWord,
-    &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders,
+    &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders, &SkipIgnoredFiles,
 };
 
 } // namespace

@@ -33,6 +33,9 @@ inline constexpr QLatin1StringView BookmarksSection{"BOOKMARKS"};
 inline constexpr QLatin1StringView FavoriteFilesSection{"FAVORITEFILES"};
 inline constexpr QLatin1StringView SearchStringsSection{"SEARCHSTRINGS"};
 inline constexpr QLatin1StringView SearchFoldersSection{"SEARCHFOLDERS"};
+// Find in Files' file masks and exclude patterns, as typed.
+inline constexpr QLatin1StringView SearchMasksSection{"SEARCHMASKS"};
+inline constexpr QLatin1StringView SearchExcludesSection{"SEARCHEXCLUDES"};
 
 // A key without a value of its own to read: one that is only removed.
 struct TKey {
@@ -108,6 +111,8 @@ inline constexpr TBoolKey DirectionUp{{SearchOptionsSection, QLatin1StringView("
 inline constexpr TBoolKey SearchHighlightedText{{SearchOptionsSection, QLatin1StringView("SearchHighlightedText")},
                                                 false};
 inline constexpr TBoolKey IncludeSubfolders{{SearchOptionsSection, QLatin1StringView("IncludeSubfolders")}, false};
+// Find in Files leaves out what .gitignore and the other ignore files do.
+inline constexpr TBoolKey SkipIgnoredFiles{{SearchOptionsSection, QLatin1StringView("SkipIgnoredFiles")}, true};
 
 // --- SYNTAX:<highlighter> ---------------------------------------------------
 // Their section is SyntaxSection(name), given to Read and Write.

@@ -138,7 +138,7 @@ void AppendFoldedUnits(const QString& text, std::vector<char16_t>& out)
 // Folds each item once instead of once per comparison (about log2(n)
 // times), all into one buffer: no allocation per item, and the memory goes
 // back as a whole. Equal keys keep the items' order.
-void SortByFoldedUnits(QStringList& items)
+std::vector<qsizetype> OrderByFoldedUnits(const QStringList& items)
 {
     struct Keyed {
         size_t start;
@@ -161,25 +161,38 @@ void SortByFoldedUnits(QStringList& items)
         const int order = key(a).compare(key(b), Qt::CaseSensitive);
         return order < 0 || (order == 0 && a.index < b.index);
     });
-    QStringList sorted;
-    sorted.reserve(items.size());
+    std::vector<qsizetype> order;
+    order.reserve(keyed.size());
     for (const Keyed& item : keyed)
-        sorted.push_back(std::move(items[item.index]));
-    items = std::move(sorted);
+        order.push_back(item.index);
+    return order;
+}
+
+std::vector<qsizetype> OrderWithCollator(const QStringList& items, const QCollator& collator, bool foldedUnits)
+{
+    if (foldedUnits)
+        return OrderByFoldedUnits(items);
+    // A collation library compares two texts faster than it makes their
+    // sort keys: it stops at the first difference (measured over 100,000
+    // file names), so there the comparison per pair stays.
+    std::vector<qsizetype> order(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return collator.compare(items[a], items[b]) < 0; });
+    return order;
 }
 
 void SortWithCollator(QStringList& items, const QCollator& collator)
 {
     if (items.size() < 2)
         return;
-    // A collation library compares two texts faster than it makes their
-    // sort keys: it stops at the first difference (measured over 100,000
-    // file names), so there the comparison per pair stays.
-    if (ComparesFoldedUnits(collator))
-        SortByFoldedUnits(items);
-    else
-        std::stable_sort(items.begin(), items.end(),
-                         [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    const std::vector<qsizetype> order = OrderWithCollator(items, collator, ComparesFoldedUnits(collator));
+    QStringList sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype index : order)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
 }
 
 } // namespace
@@ -197,6 +210,18 @@ void SortIgnoringCase(QStringList& items)
 void SortIgnoringCase(QStringList& items, const QLocale& locale)
 {
     SortWithCollator(items, CaseInsensitiveCollator(locale));
+}
+
+TNameOrder::TNameOrder() : FCollator(std::make_unique<QCollator>(CaseInsensitiveCollator(QLocale())))
+{
+    FFoldedUnits = ComparesFoldedUnits(*FCollator);
+}
+
+TNameOrder::~TNameOrder() = default;
+
+std::vector<qsizetype> TNameOrder::Order(const QStringList& items) const
+{
+    return OrderWithCollator(items, *FCollator, FFoldedUnits);
 }
 
 qsizetype IndexOfText(const QStringList& items, const QString& text)

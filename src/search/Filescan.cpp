@@ -4,6 +4,7 @@
 #include "editor/Textmodel.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
+#include "platform/Stringlists.h"
 
 #include <QStringList>
 
@@ -136,6 +137,18 @@ bool IsValidUtf8(const char* data, std::size_t size)
 bool Vanished(int error)
 {
     return error == ENOENT || error == ENOTDIR;
+}
+
+// The positions of a folder's entries in the order of their names ignoring
+// case, as the file list shows them.
+std::vector<qsizetype> NameOrder(const std::vector<std::pair<std::string, unsigned char>>& entries,
+                                 const TNameOrder& order)
+{
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries)
+        names.push_back(DecodeFileName(QByteArrayView(entry.first.data(), static_cast<qsizetype>(entry.first.size()))));
+    return order.Order(names);
 }
 
 } // namespace
@@ -417,17 +430,37 @@ bool TFileScan::TryTakeRows(TResultList& rows, bool& finished)
 void TFileScan::Walk()
 {
     LowerThreadPriority();
-    WalkFolder(EncodeFileName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString());
+    const std::string root = EncodeFileName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString();
+    TSearchScope scope(FRequest.Scope, root);
+    const bool excluded = scope.ExcludesRoot();
+    if (!excluded) {
+        const TNameOrder order;
+        WalkFolder(root, scope, order);
+    }
     {
         const std::lock_guard lock(FLock);
+        FFolderExcluded = excluded;
+        FIgnoreFileProblems = scope.IgnoreFileProblems();
         FWalkDone = true;
     }
     FJobsChanged.notify_all();
 }
 
+bool TFileScan::FolderExcluded() const
+{
+    const std::lock_guard lock(FLock);
+    return FFolderExcluded;
+}
+
+TIgnoreFileProblems TFileScan::IgnoreFileProblems() const
+{
+    const std::lock_guard lock(FLock);
+    return FIgnoreFileProblems;
+}
+
 // Reads the whole folder before descending, so that only one folder is open
 // at a time however deep the tree is.
-void TFileScan::WalkFolder(const std::string& folder)
+void TFileScan::WalkFolder(const std::string& folder, TSearchScope& scope, const TNameOrder& order)
 {
     std::vector<std::pair<std::string, unsigned char>> entries;
     DIR* directory = ::opendir(folder.c_str());
@@ -436,6 +469,7 @@ void TFileScan::WalkFolder(const std::string& folder)
             ++FUnreadableFolders;
         return;
     }
+    TIgnoreFolderListing listing{false, false, false};
     for (;;) {
         errno = 0; // readdir tells its end from an error only by errno
         const dirent* entry = ::readdir(directory);
@@ -444,13 +478,20 @@ void TFileScan::WalkFolder(const std::string& folder)
                 ++FUnreadableFolders; // the entries listed so far are still searched
             break;
         }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            entries.emplace_back(entry->d_name, entry->d_type);
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        listing.HasGitignore = listing.HasGitignore || name == ".gitignore";
+        listing.HasIgnore = listing.HasIgnore || name == ".ignore";
+        listing.HasGit = listing.HasGit || name == ".git";
+        entries.emplace_back(name, entry->d_type);
     }
     ::closedir(directory);
-    for (auto& [name, type] : entries) {
+    scope.Enter(folder, listing);
+    for (const qsizetype index : NameOrder(entries, order)) {
         if (Cancelled())
-            return;
+            break;
+        auto& [name, type] = entries[static_cast<std::size_t>(index)];
         std::string path = folder + name;
         if (type == DT_UNKNOWN) {
             struct stat status {};
@@ -461,12 +502,15 @@ void TFileScan::WalkFolder(const std::string& folder)
             }
             type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
+        if (scope.Skips(path, name, type == DT_DIR))
+            continue;
         if (type == DT_DIR) {
             if (FRequest.IncludeSubfolders)
-                WalkFolder(path + '/');
+                WalkFolder(path + '/', scope, order);
         } else if (type == DT_REG) {
-            Enqueue(std::move(path));
-        } else if (type == DT_LNK) {
+            if (scope.FitsMasks(name))
+                Enqueue(std::move(path));
+        } else if (type == DT_LNK && scope.FitsMasks(name)) {
             // A link to a file is searched; a link to a folder is not followed.
             struct stat status {};
             if (::stat(path.c_str(), &status) == 0) {
@@ -477,6 +521,7 @@ void TFileScan::WalkFolder(const std::string& folder)
             }
         }
     }
+    scope.Leave();
 }
 
 bool TFileScan::Enqueue(std::string path)

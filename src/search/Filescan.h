@@ -2,9 +2,12 @@
 
 #include "editor/Syneditsearch.h"
 #include "search/Resultstore.h"
+#include "search/Searchscope.h"
 
 #include <QByteArray>
 #include <QString>
+
+class TNameOrder;
 
 #include <atomic>
 #include <condition_variable>
@@ -26,15 +29,20 @@ struct TScanRequest {
     bool IncludeSubfolders = false;
     bool MatchCase = false;
     bool WholeWord = false;
+    // Which files below the folder (TSearchScope).
+    TSearchScopeOptions Scope = {};
 };
 
 // Searches the files of one folder for one text, as the editor's Find would
 // find it in each file, and collects one row per match.
 //
 // Which files: every regular file of the folder (hidden ones too), and with
-// IncludeSubfolders every regular file below it, depth first in the order each
-// folder lists its entries; a subfolder is searched completely at the point
-// where its folder lists it. A symbolic link to a file is searched, one to a
+// IncludeSubfolders every regular file below it, within the request's scope
+// (masks, excludes, ignore files; a folder left out is never entered), depth
+// first with each folder's entries in the order of their names ignoring case
+// (TNameOrder, as the file list shows them), so that two scans of the same
+// tree give the same rows; a subfolder is searched completely at the point
+// where its name comes. A symbolic link to a file is searched, one to a
 // folder is not followed. Files and folders that cannot be read are skipped
 // and counted (not those that vanished while the scan ran: a build or a
 // checkout removes files all the time); a file of 64 bytes or more whose
@@ -75,6 +83,11 @@ public:
     // be read, for lack of permission or by an error of the system.
     std::uint64_t UnreadableFolders() const { return FUnreadableFolders.load(); }
     std::uint64_t UnreadableFiles() const { return FUnreadableFiles.load(); }
+    // Once the scan has finished: whether an exclude pattern named the
+    // searched folder itself, so that nothing was searched, and the ignore
+    // files that could not be used.
+    bool FolderExcluded() const;
+    TIgnoreFileProblems IgnoreFileProblems() const;
     // Waits for the end of the scan (tests and benchmarks).
     void Wait();
 
@@ -85,7 +98,7 @@ private:
     };
 
     void Walk();
-    void WalkFolder(const std::string& folder);
+    void WalkFolder(const std::string& folder, TSearchScope& scope, const TNameOrder& order);
     bool Enqueue(std::string path);
     void Work();
     // Hands `rows` of file `sequence` out when that file is next in order (or
@@ -114,6 +127,8 @@ private:
     bool FNotified = false;
     bool FFinished = false;
     bool FWasCancelled = false;
+    bool FFolderExcluded = false;
+    TIgnoreFileProblems FIgnoreFileProblems;
     int FWorkersRunning = 0;
 };
 

@@ -208,7 +208,7 @@ TFileSearchResultsForm::~TFileSearchResultsForm()
 }
 
 void TFileSearchResultsForm::Scan(const QString& folder, const QString& searchText, bool includeSubfolders,
-                                  int findOptions)
+                                  int findOptions, const TSearchScopeOptions& scope)
 {
     StopScan();
     ClearResults();
@@ -218,6 +218,7 @@ void TFileSearchResultsForm::Scan(const QString& folder, const QString& searchTe
     qApp->installEventFilter(this);
     TScanRequest request{folder, searchText, includeSubfolders, (findOptions & frMatchCase) != 0,
                          (findOptions & frWholeWord) != 0};
+    request.Scope = scope;
     // Runs on a worker thread: only posts the taking of the rows to this
     // window's thread (dropped if the window has gone).
     FScan = std::make_unique<TFileScan>(std::move(request), [this] {
@@ -308,7 +309,7 @@ void TFileSearchResultsForm::WidenPathColumn()
 void TFileSearchResultsForm::FinishScan(bool cancelled)
 {
     if (FScan)
-        FUnreadable = UnreadableSummary(FScan->UnreadableFolders(), FScan->UnreadableFiles());
+        FUnreadable = ScopeSummary(*FScan);
     StopScan();
     if (cancelled)
         AddCancelledRow();
@@ -351,6 +352,20 @@ void TFileSearchResultsForm::ClearResults()
     FUnreadable.clear();
     if (!Scanning())
         ShowCount();
+}
+
+// What the scan could not read or use, and a folder it did not search at
+// all, in words; empty when there is nothing to say.
+QString TFileSearchResultsForm::ScopeSummary(const TFileScan& scan)
+{
+    if (scan.FolderExcluded())
+        return QStringLiteral("the folder to search is excluded: nothing was searched");
+    QStringList parts;
+    for (const QString& part : {UnreadableSummary(scan.UnreadableFolders(), scan.UnreadableFiles()),
+                                IgnoreFileProblemsSummary(scan.IgnoreFileProblems())})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QLatin1String("; "));
 }
 
 void TFileSearchResultsForm::ShowCount()

@@ -43,7 +43,8 @@ private:
 // the program, or closing this window, cancels the scan and keeps the rows
 // found so far, followed by a bold "** Search Cancelled **" row. When the
 // scan ends, the status gives the number of rows and of the folders and files
-// that could not be read.
+// that could not be read, the ignore files that could not be used, and
+// whether the folder was not searched at all because an exclude named it.
 class TFileSearchResultsForm : public QDockWidget {
     Q_OBJECT
 public:
@@ -52,8 +53,9 @@ public:
 
     // Starts one search, replacing the rows of the previous one (a search
     // still running is cancelled first). `findOptions` holds frMatchCase and
-    // frWholeWord of the find dialog's options.
-    void Scan(const QString& folder, const QString& searchText, bool includeSubfolders, int findOptions);
+    // frWholeWord of the find dialog's options; `scope` says which files.
+    void Scan(const QString& folder, const QString& searchText, bool includeSubfolders, int findOptions,
+              const TSearchScopeOptions& scope = {});
     bool Scanning() const { return FScan != nullptr; }
     void CancelScan();
     void ClearResults();
@@ -84,6 +86,7 @@ private:
     void StopScan();
     void AddCancelledRow();
     void ShowCount();
+    static QString ScopeSummary(const TFileScan& scan);
     void ListView1DblClick(const QModelIndex& index);
     void ListView1ContextPopup(const QPoint& mousePos);
 

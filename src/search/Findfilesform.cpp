@@ -107,8 +107,21 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     Label2->setBuddy(FolderComboBox);
     Button3 = Named(new QPushButton(QStringLiteral("..."), this), "Button3", QStringLiteral("Browse for a folder"));
     Button3->setAutoDefault(false);
+    Label3 = Named(new QLabel(QStringLiteral("File &masks:"), this), "Label3", QStringLiteral("File masks:"));
+    FileMasksComboBox = CreateHistoryComboBox(this, "FileMasksComboBox", QStringLiteral("File masks"),
+                                              THistoryKind::Text);
+    FileMasksComboBox->setToolTip(QStringLiteral("Names of the files to search, such as *.cpp;*.h (empty: all files)"));
+    Label3->setBuddy(FileMasksComboBox);
+    Label4 = Named(new QLabel(QStringLiteral("&Exclude:"), this), "Label4", QStringLiteral("Exclude:"));
+    ExcludeComboBox = CreateHistoryComboBox(this, "ExcludeComboBox", QStringLiteral("Exclude"), THistoryKind::Text);
+    ExcludeComboBox->setToolTip(
+        QStringLiteral("Folders and files not to search, such as .git;build;node_modules;*.min.js"));
+    Label4->setBuddy(ExcludeComboBox);
     IncludeSubfoldersCheckBox = Named(new QCheckBox(QStringLiteral("Include Subfolders"), this),
                                       "IncludeSubfoldersCheckBox", QStringLiteral("Include Subfolders"));
+    SkipIgnoredCheckBox = Named(new QCheckBox(QStringLiteral("Skip &ignored files"), this), "SkipIgnoredCheckBox",
+                                QStringLiteral("Skip ignored files"));
+    SkipIgnoredCheckBox->setToolTip(QStringLiteral("Leave out what .gitignore, .ignore and git's excludes leave out"));
     GroupBox1 = Named(new QGroupBox(QStringLiteral(" Options "), this), "GroupBox1", QStringLiteral("Options"));
     MatchCaseCheckBox =
         Named(new QCheckBox(QStringLiteral("Match Case"), GroupBox1), "MatchCaseCheckBox", QStringLiteral("Match Case"));
@@ -130,9 +143,17 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(FolderComboBox, 1, 1);
     grid->addWidget(Button3, 1, 2);
-    grid->addWidget(IncludeSubfoldersCheckBox, 2, 1);
-    grid->addWidget(GroupBox1, 3, 1, 1, 2);
-    grid->addWidget(Button2, 3, 3, Qt::AlignBottom);
+    grid->addWidget(Label3, 2, 0);
+    grid->addWidget(FileMasksComboBox, 2, 1);
+    grid->addWidget(Label4, 3, 0);
+    grid->addWidget(ExcludeComboBox, 3, 1);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(IncludeSubfoldersCheckBox);
+    checks->addWidget(SkipIgnoredCheckBox);
+    checks->addStretch();
+    grid->addLayout(checks, 4, 1, 1, 2);
+    grid->addWidget(GroupBox1, 5, 1, 1, 2);
+    grid->addWidget(Button2, 5, 3, Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -144,11 +165,16 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
         TextComboBox->setCurrentIndex(0);
     if (LoadHistory(Settings::SearchFoldersSection, FolderComboBox))
         FolderComboBox->setCurrentIndex(0);
+    if (LoadHistory(Settings::SearchMasksSection, FileMasksComboBox))
+        FileMasksComboBox->setCurrentIndex(0);
+    if (LoadHistory(Settings::SearchExcludesSection, ExcludeComboBox))
+        ExcludeComboBox->setCurrentIndex(0);
     // The last text and folder are offered selected, so that typing replaces
     // them, as in any edit a dialog fills in.
     TextComboBox->lineEdit()->selectAll();
     FolderComboBox->lineEdit()->selectAll();
     IncludeSubfoldersCheckBox->setChecked(Settings::Read(FIniFile, Settings::IncludeSubfolders));
+    SkipIgnoredCheckBox->setChecked(Settings::Read(FIniFile, Settings::SkipIgnoredFiles));
     MatchCaseCheckBox->setChecked(Settings::Read(FIniFile, Settings::MatchCase));
     WholeWordCheckBox->setChecked(Settings::Read(FIniFile, Settings::WholeWord));
 }
@@ -200,7 +226,17 @@ void TFindFilesDialog::Button1Click()
     MoveToTop(TextComboBox, text, Qt::CaseInsensitive);
     // Folders that differ in letter case are different folders here.
     MoveToTop(FolderComboBox, folder, Qt::CaseSensitive);
+    // An empty field means all files, or nothing excluded: not worth
+    // remembering.
+    for (QComboBox* scope : {FileMasksComboBox, ExcludeComboBox})
+        if (!scope->currentText().trimmed().isEmpty())
+            MoveToTop(scope, scope->currentText(), Qt::CaseSensitive);
     accept();
+}
+
+TSearchScopeOptions TFindFilesDialog::GetScope() const
+{
+    return {FileMasksComboBox->currentText(), ExcludeComboBox->currentText(), SkipIgnoredCheckBox->isChecked()};
 }
 
 void TFindFilesDialog::Button3Click()
@@ -221,9 +257,12 @@ void TFindFilesDialog::FormCloseQuery()
 {
     SaveHistory(Settings::SearchStringsSection, TextComboBox);
     SaveHistory(Settings::SearchFoldersSection, FolderComboBox);
+    SaveHistory(Settings::SearchMasksSection, FileMasksComboBox);
+    SaveHistory(Settings::SearchExcludesSection, ExcludeComboBox);
     {
         const TIniFile::Batch batch(FIniFile);
         Settings::Write(FIniFile, Settings::IncludeSubfolders, IncludeSubfoldersCheckBox->isChecked());
+        Settings::Write(FIniFile, Settings::SkipIgnoredFiles, SkipIgnoredCheckBox->isChecked());
         Settings::Write(FIniFile, Settings::MatchCase, MatchCaseCheckBox->isChecked());
         Settings::Write(FIniFile, Settings::WholeWord, WholeWordCheckBox->isChecked());
     }

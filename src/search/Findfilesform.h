@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Configbase.h"
+#include "search/Searchscope.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -24,9 +25,11 @@ public:
 };
 
 // The modal "Find Text" dialog of Find in Files: the text, the folder, the
-// subfolder and case/word options. The texts and folders used before and the
-// options live in the INI file (SEARCHSTRINGS, SEARCHFOLDERS and
-// SEARCHOPTIONS) and are written back whenever the dialog closes.
+// scope (file masks, exclude patterns, skipping ignored files), the
+// subfolder and case/word options. The texts, folders, masks and excludes
+// used before and the options live in the INI file (SEARCHSTRINGS,
+// SEARCHFOLDERS, SEARCHMASKS, SEARCHEXCLUDES and SEARCHOPTIONS) and are
+// written back whenever the dialog closes.
 class TFindFilesDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,12 +42,19 @@ public:
     bool GetIncludeSubfolders() const;
     // frMatchCase and frWholeWord, as the check boxes say.
     int GetSearchOptions() const;
+    // The masks and excludes as typed, and the "Skip ignored files" box.
+    TSearchScopeOptions GetScope() const;
 
     QLabel* Label1 = nullptr;
     QComboBox* TextComboBox = nullptr;
     QLabel* Label2 = nullptr;
     QComboBox* FolderComboBox = nullptr;
     QPushButton* Button3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* FileMasksComboBox = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* ExcludeComboBox = nullptr;
+    QCheckBox* SkipIgnoredCheckBox = nullptr;
     QCheckBox* IncludeSubfoldersCheckBox = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* MatchCaseCheckBox = nullptr;

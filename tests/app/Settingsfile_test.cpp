@@ -123,7 +123,7 @@ TEST_F(SettingsFileTest, TheStoredFileHoldsEveryKeyAndSection)
     for (const QLatin1StringView list :
          {Settings::RecentSection, Settings::PreviousSection, Settings::PreviousCaretsSection,
           Settings::BookmarksSection, Settings::FavoriteFilesSection, Settings::SearchStringsSection,
-          Settings::SearchFoldersSection})
+          Settings::SearchFoldersSection, Settings::SearchMasksSection, Settings::SearchExcludesSection})
         EXPECT_TRUE(ini.SectionExists(list)) << list.data();
     for (const auto& highlighter : CreateHighlighters()) {
         const QString section = Settings::SyntaxSection(highlighter->Name());

@@ -1,5 +1,6 @@
 #include "search/Filescan.h"
 #include "platform/Filenames.h"
+#include "platform/Stringlists.h"
 #include "support/Ordinaryuser.h"
 #include "support/QtPrinters.h"
 
@@ -26,6 +27,21 @@ namespace {
 class FileScanTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
+    // The user's own git excludes must not change what a scan that skips
+    // ignored files finds here.
+    QByteArray SavedHome = qgetenv("HOME");
+    QByteArray SavedConfigHome = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override
+    {
+        qputenv("HOME", EncodeFileName(folder.path() + "/.home"));
+        qputenv("XDG_CONFIG_HOME", EncodeFileName(folder.path() + "/.home/.config"));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", SavedHome);
+        qputenv("XDG_CONFIG_HOME", SavedConfigHome);
+    }
 
     QString Root() const { return folder.path() + "/"; }
 
@@ -40,9 +56,9 @@ protected:
     }
 
     TResultList Scan(const QString& text, bool subfolders = true, int workers = 2, bool matchCase = false,
-                     bool wholeWord = false)
+                     bool wholeWord = false, const TSearchScopeOptions& scope = {})
     {
-        TFileScan scan({Root(), text, subfolders, matchCase, wholeWord}, {}, workers);
+        TFileScan scan({Root(), text, subfolders, matchCase, wholeWord, scope}, {}, workers);
         scan.Start();
         scan.Wait();
         bool finished = false;
@@ -190,16 +206,21 @@ TEST_F(FileScanTest, ColumnsCountTheCharactersOfTheShownLine)
     EXPECT_TRUE(SearchOne(latin1Path, QString::fromUtf8("caf€")).empty());
 }
 
-// The order in which the folder lists its entries, as the oracle of the walk.
+// A folder's entries in the order the file list shows names (ignoring
+// case), as the oracle of the walk.
 std::vector<std::string> Listing(const std::string& folder)
 {
-    std::vector<std::string> names;
+    QStringList names;
     DIR* directory = opendir(folder.c_str());
     while (const dirent* entry = readdir(directory))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            names << DecodeFileName(entry->d_name);
     closedir(directory);
-    return names;
+    SortIgnoringCase(names);
+    std::vector<std::string> listed;
+    for (const QString& name : names)
+        listed.push_back(EncodeFileName(name).toStdString());
+    return listed;
 }
 
 void ExpectedRows(const std::string& folder, std::string& out)
@@ -339,6 +360,112 @@ TEST_F(FileScanTest, FoldersAndFilesThatCannotBeReadAreCounted)
     gone.Start();
     gone.Wait();
     EXPECT_EQ(gone.UnreadableFolders() + gone.UnreadableFiles(), 0U);
+}
+
+// The names of the files with rows, one per line, in the order of the rows.
+std::string RowFiles(const TResultList& rows, const QString& root)
+{
+    std::string files;
+    QString last;
+    for (const ResultInfo& row : rows)
+        if (row.FileName() != last)
+            files += (last = row.FileName()).mid(root.size()).toStdString() + "\n";
+    return files;
+}
+
+TEST_F(FileScanTest, FilesAndFoldersAreWalkedInTheOrderTheFileListShowsTheirNames)
+{
+    for (const char* name : {"b.txt", "A.txt", "B2.txt", "a/in.txt", "c.txt", "Ab.txt", "ab/in.txt"})
+        Write(name, "needle\n");
+    const std::string expected = "a/in.txt\nA.txt\nab/in.txt\nAb.txt\nb.txt\nB2.txt\nc.txt\n";
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(RowFiles(Scan("needle"), Root()), expected) << "run " << run;
+}
+
+// Which files a scope leaves: masks ignore case, excludes take ignore-file
+// patterns, the ignore files count only on request and a deeper one
+// re-includes what a shallower one left out.
+TEST_F(FileScanTest, TheScopeLeavesOutWhatTheMasksExcludesAndIgnoreFilesSay)
+{
+    for (const char* name : {"a.cpp", "b.h", "c.txt", "Upper.CPP", "app.min.js", "build/x.cpp",
+                             "node_modules/y.js", "src/build/z.cpp", "logs/l.cpp", "sub/c.txt", "sub/d.txt"})
+        Write(name, "needle\n");
+    Write(".gitignore", "*.txt\nlogs/\n");
+    Write("sub/.gitignore", "!c.txt\n");
+    const std::string all = "a.cpp\napp.min.js\nb.h\nbuild/x.cpp\nc.txt\nlogs/l.cpp\nnode_modules/y.js\n"
+                            "src/build/z.cpp\nsub/c.txt\nsub/d.txt\nUpper.CPP\n";
+    const struct {
+        const char* masks;
+        const char* exclude;
+        bool skipIgnored;
+        std::string files;
+    } cases[] = {
+        {"", "", false, all},
+        {" *.cpp ; *.h ", "", false, "a.cpp\nb.h\nbuild/x.cpp\nlogs/l.cpp\nsrc/build/z.cpp\nUpper.CPP\n"},
+        {"*.cpp,*.js", "build;node_modules;*.min.js", false, "a.cpp\nlogs/l.cpp\nUpper.CPP\n"},
+        {"", "/build;sub/", false, "a.cpp\napp.min.js\nb.h\nc.txt\nlogs/l.cpp\nnode_modules/y.js\n"
+                                   "src/build/z.cpp\nUpper.CPP\n"},
+        {"", "", true, "a.cpp\napp.min.js\nb.h\nbuild/x.cpp\nnode_modules/y.js\nsrc/build/z.cpp\nsub/c.txt\n"
+                       "Upper.CPP\n"},
+        {"*.txt", "", true, "sub/c.txt\n"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(RowFiles(Scan("needle", true, 2, false, false, {test.masks, test.exclude, test.skipIgnored}), Root()),
+                  test.files)
+            << "masks \"" << test.masks << "\", exclude \"" << test.exclude << "\", ignored " << test.skipIgnored;
+}
+
+// A folder left out is never opened: one the user could not read is then
+// not counted as unreadable.
+TEST_F(FileScanTest, FoldersLeftOutAreNeverOpened)
+{
+    Write("open/seen.txt", "needle\n");
+    Write("excluded/inside.txt", "needle\n");
+    Write("ignored/inside.txt", "needle\n");
+    Write(".gitignore", "ignored/\n");
+    const auto mode = [this](const char* name, mode_t bits) {
+        return ::chmod(EncodeFileName(Root() + name).constData(), bits) == 0;
+    };
+    ASSERT_TRUE(mode("", 0755) && mode("open", 0755) && mode("open/seen.txt", 0644) && mode(".gitignore", 0644) &&
+                mode("excluded", 0) && mode("ignored", 0));
+    EXPECT_TRUE(AsOrdinaryUser([this] {
+        const auto unreadable = [this](const TSearchScopeOptions& scope) {
+            TFileScan scan({Root(), "needle", true, false, false, scope}, {});
+            scan.Start();
+            scan.Wait();
+            return scan.UnreadableFolders();
+        };
+        return unreadable({}) == 2 && unreadable({"", "excluded", true}) == 0 && unreadable({"", "", true}) == 1;
+    }));
+}
+
+TEST_F(FileScanTest, AnExcludeThatNamesTheSearchedFolderSearchesNothingAndSaysSo)
+{
+    Write("build/a.txt", "needle\n");
+    for (const auto& [exclude, excluded] : {std::pair{"build", true}, std::pair{"bui*/", true},
+                                            std::pair{"other;build/a.txt", false}, std::pair{"/build", false}}) {
+        TFileScan scan({Root() + "build", "needle", true, false, false, {"", exclude, false}}, {});
+        scan.Start();
+        scan.Wait();
+        bool finished = false;
+        EXPECT_EQ(scan.TakeRows(finished).empty(), excluded) << exclude;
+        EXPECT_EQ(scan.FolderExcluded(), excluded) << exclude;
+    }
+}
+
+TEST_F(FileScanTest, IgnoreFilesThatCannotBeUsedAreCountedAndTheirRulesLeftOut)
+{
+    Write("a.txt", "needle\n");
+    Write(".gitignore", "*.txt\n" + QByteArray(TIgnoreWalk::MaxIgnoreFileSize, '#'));
+    Write("sub/b.txt", "needle\n");
+    Write("sub/.ignore", QByteArray("*.txt\n\0", 7));
+    TFileScan scan({Root(), "needle", true, false, false, {"", "", true}}, {});
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    EXPECT_EQ(RowFiles(scan.TakeRows(finished), Root()), "a.txt\nsub/b.txt\n");
+    EXPECT_EQ(scan.IgnoreFileProblems().TooLarge, 1U);
+    EXPECT_EQ(scan.IgnoreFileProblems().NotText, 1U);
 }
 
 TEST(UnreadableSummary, CountsFoldersAndFilesInWords)

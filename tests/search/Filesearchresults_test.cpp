@@ -173,6 +173,22 @@ TEST_F(ResultsWindowTest, TheStatusCountsTheFoldersAndFilesThatCouldNotBeRead)
     EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3");
 }
 
+// What the scope could not use, or a folder it left out whole, is said in the
+// status: an empty list must not pass for a tree without matches.
+TEST_F(ResultsWindowTest, TheStatusSaysWhatTheScopeLeftOut)
+{
+    QDir().mkpath(Folder.filePath("build/sub"));
+    Write("build/a.txt", "needle\n");
+    Write("build/sub/b.txt", "needle\n");
+    Write("build/sub/.gitignore", QByteArray("*.txt\n\0\1", 8));
+    Form->Scan(Folder.filePath("build"), "needle", true, 0, {QString(), QStringLiteral("node_modules;build"), false});
+    WaitForScan();
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0 (the folder to search is excluded: nothing was searched)");
+    Form->Scan(Folder.filePath("build"), "needle", true, 0, {QString(), QString(), true});
+    WaitForScan();
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 2 (1 ignore file skipped: 1 not text)");
+}
+
 TEST_F(ResultsWindowTest, ClosingWhileIdleFreesTheWindow)
 {
     EXPECT_EQ(FileSearchResultsForm, Form.data());

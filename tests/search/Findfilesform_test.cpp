@@ -49,6 +49,12 @@ protected:
             value = value.section(u'=', 1);
         return values;
     }
+    // Escape closes an open completion list and nothing else.
+    static void CloseCompletion()
+    {
+        if (PopupOpen())
+            PressKey(Qt::Key_Escape);
+    }
     static void Enter(QComboBox* combo, const QString& text)
     {
         combo->setFocus();
@@ -66,6 +72,8 @@ TEST_F(FindFilesDialogTest, FirstUseStartsEmptyAndEveryControlIsNamed)
     EXPECT_TRUE(dialog.FolderComboBox->currentText().isEmpty());
     for (QCheckBox* box : {dialog.IncludeSubfoldersCheckBox, dialog.MatchCaseCheckBox, dialog.WholeWordCheckBox})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    // Ignored files are skipped unless the user says otherwise.
+    EXPECT_TRUE(dialog.SkipIgnoredCheckBox->isChecked());
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
         if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
             continue;
@@ -209,6 +217,74 @@ TEST_F(FindFilesDialogTest, TheCompletionFollowsTheKeysTheBoxGets)
         PressKey(Qt::Key_Tab);
         EXPECT_EQ(dialog.GetSearchText(), kept);
         EXPECT_EQ(QApplication::focusWidget(), dialog.FolderComboBox);
+    }
+}
+
+// The scope is typed and ticked with the keyboard alone, reached by the
+// labels' mnemonics, and comes back from the INI file the next time.
+TEST_F(FindFilesDialogTest, TheScopeIsTypedWithTheKeysAndComesBackNextTime)
+{
+    WriteIni("[SEARCHMASKS]\n1=*.txt\n[SEARCHEXCLUDES]\n1=node_modules\n");
+    {
+        TIniFile ini(IniPath);
+        TFindFilesDialog dialog(ini);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.GetScope().FileMasks, "*.txt");
+        EXPECT_EQ(dialog.GetScope().Exclude, "node_modules");
+        Enter(dialog.TextComboBox, "needle");
+        Enter(dialog.FolderComboBox, Searched);
+        CloseCompletion();
+        PressKey(Qt::Key_M, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.FileMasksComboBox);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeKeys("*.cpp;*.h");
+        CloseCompletion();
+        PressKey(Qt::Key_E, Qt::AltModifier);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.ExcludeComboBox);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(".git;build");
+        CloseCompletion();
+        // Alt+I clicks the box (a click that shows, so it ends a moment
+        // later); Space then toggles it back and forth.
+        PressKey(Qt::Key_I, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.SkipIgnoredCheckBox->isDown(); }));
+        EXPECT_FALSE(dialog.SkipIgnoredCheckBox->isChecked());
+        ASSERT_EQ(QApplication::focusWidget(), dialog.SkipIgnoredCheckBox);
+        PressKey(Qt::Key_Space);
+        PressKey(Qt::Key_Space);
+        EXPECT_FALSE(dialog.SkipIgnoredCheckBox->isChecked());
+        EXPECT_EQ(dialog.GetScope().FileMasks, "*.cpp;*.h");
+        EXPECT_EQ(dialog.GetScope().Exclude, ".git;build");
+        PressKey(Qt::Key_Return);
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Section("SEARCHMASKS"), (QStringList{"*.cpp;*.h", "*.txt"}));
+    EXPECT_EQ(Section("SEARCHEXCLUDES"), (QStringList{".git;build", "node_modules"}));
+    TIniFile ini(IniPath);
+    EXPECT_FALSE(ini.ReadBool("SEARCHOPTIONS", "SkipIgnoredFiles", true));
+    TFindFilesDialog again(ini);
+    EXPECT_EQ(again.GetScope().FileMasks, "*.cpp;*.h");
+    EXPECT_EQ(again.GetScope().Exclude, ".git;build");
+    EXPECT_FALSE(again.GetScope().SkipIgnored);
+}
+
+// Tab goes through the fields in the order they stand.
+TEST_F(FindFilesDialogTest, TabWalksFromTheFolderThroughTheScopeToTheOptions)
+{
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.FolderComboBox->setFocus();
+    const std::vector<QWidget*> order = {dialog.Button3, dialog.FileMasksComboBox, dialog.ExcludeComboBox,
+                                         dialog.IncludeSubfoldersCheckBox, dialog.SkipIgnoredCheckBox,
+                                         dialog.MatchCaseCheckBox};
+    for (QWidget* next : order) {
+        PressKey(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
 }
 
