@@ -5,6 +5,7 @@
 #include "editor/highlighters/Synhighlighters.h"
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
+#include "search/Findfilesform.h"
 #include "support/Framefixture.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
@@ -110,6 +111,32 @@ TEST_F(SettingsFileTest, EverySettingIsWrittenBackAsItWasStored)
             dump.write(QByteArray(written).replace(QDir(Folder.path()).canonicalPath().toUtf8(), "@FOLDER@"));
     }
     EXPECT_TRUE(written == stored) << FirstDifference(written, stored);
+}
+
+// A file written before Find in Files had a scope: the program starts and
+// ends with it unchanged (the new keys are written only by the dialog, when
+// it is used), and the dialog offers its defaults.
+TEST_F(SettingsFileTest, AFileWithoutTheScopeKeysIsWrittenBackUnchanged)
+{
+    QByteArray stored = Fixture();
+    stored.replace("SkipIgnoredFiles=0\n", "");
+    stored.replace(stored.indexOf("\n[SEARCHMASKS]"), stored.indexOf("\n[BOOKMARKS]") - stored.indexOf("\n[SEARCHMASKS]"), "");
+    ASSERT_FALSE(stored.contains("SEARCHMASKS") || stored.contains("SEARCHEXCLUDES") || stored.contains("SkipIgnored"));
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("src"));
+    MakeFile("notes.txt", "alpha beta\ngamma delta\n");
+    MakeFile("old.c", "int old;\n");
+    MakeFile("src/main.c", "int main;\n");
+    WriteIni(stored);
+    StartFrame();
+    Settle();
+    Frame->close();
+    Settle();
+    EXPECT_TRUE(ReadFile(IniPath) == stored) << FirstDifference(ReadFile(IniPath), stored);
+    TIniFile ini(IniPath);
+    TFindFilesDialog dialog(ini);
+    EXPECT_TRUE(dialog.GetScope().SkipIgnored);
+    EXPECT_TRUE(dialog.GetScope().FileMasks.isEmpty());
+    EXPECT_TRUE(dialog.GetScope().Exclude.isEmpty());
 }
 
 // The file above is only a test of every setting while it holds each of
