@@ -16,9 +16,12 @@ const char* FindLineEnd(const char* from, const char* limit)
 }
 
 // Where the line after the line end at `end` starts: a CR followed by an LF
-// before `limit` is one line end.
+// before `limit` is one line end. At `limit` there is no line end to pass
+// (and no byte to read: the mapping may end there).
 const char* AfterLineEnd(const char* end, const char* limit)
 {
+    if (end == limit)
+        return limit;
     return (*end == '\r' && end + 1 < limit && end[1] == '\n') ? end + 2 : end + 1;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -136,4 +138,29 @@ TEST(LineIndex, CancelledScanKeepsItsLinesAndResumes)
     index.Reset();
     EXPECT_EQ(index.LineCount(), 1u);
     EXPECT_EQ(index.IndexedBytes(), 0u);
+}
+
+// The bytes a mapped file's index was built from may change under it (a file
+// cut short reads as zeros): the answers may then be wrong, but no question
+// reads past the bytes scanned. The text ends at a page that cannot be read.
+TEST(LineIndex, ChangedBytesAreNeverReadPastTheirEnd)
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    auto* pages = static_cast<char*>(::mmap(nullptr, page * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
+    const std::string text = "one\ntwo\r\nthree\rfour\n";
+    char* data = pages + page - text.size();
+    text.copy(data, text.size());
+    TLineIndex index(2);
+    ASSERT_TRUE(index.Scan(data, text.size()));
+    std::fill(data, data + text.size(), '\0');
+    for (std::uint64_t line = 0; line < index.LineCount(); ++line) {
+        const auto span = index.Line(line, data);
+        ASSERT_TRUE(span);
+        EXPECT_LE(span->Next, text.size());
+    }
+    for (std::uint64_t offset = 0; offset <= text.size(); ++offset)
+        EXPECT_LT(index.LineOf(offset, data), index.LineCount());
+    ::munmap(pages, page * 2);
 }

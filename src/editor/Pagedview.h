@@ -1,0 +1,136 @@
+#pragma once
+
+#include "editor/Lineindex.h"
+#include "platform/Mappedfile.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class QTimer;
+class TPagedViewWatch;
+
+// A read-only view of a file too large to load into the editor. The file is
+// mapped into memory, never copied; a worker thread indexes its lines while
+// the first screen is already shown (the scroll bar and the line count grow
+// as the index does), and only the lines on screen are decoded (as UTF-8,
+// invalid bytes shown as U+FFFD) and painted.
+//
+// Positions are a line (from 0) and a byte offset into that line. A line
+// longer than the screen is shown from the byte the horizontal scroll bar
+// gives, so even a line of gigabytes pages by byte ranges.
+//
+// Following: when the file grows and the caret is on its last line, the view
+// stays at the end and shows the new lines; moving up stops following, and
+// Ctrl+End takes it up again. A file cut short or replaced is mapped and
+// indexed again from the start.
+class TPagedView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct TPosition {
+        std::uint64_t Line = 0;
+        std::uint64_t Byte = 0; // offset into the line's bytes
+        friend auto operator<=>(const TPosition&, const TPosition&) = default;
+    };
+
+    explicit TPagedView(QWidget* parent = nullptr);
+    ~TPagedView() override;
+
+    // Maps `path` and starts indexing it; false with `error` set when it
+    // cannot be mapped (see TMappedFile::Open).
+    bool Open(const QString& path, QString& error);
+    const QString& FileName() const { return FFileName; }
+
+    // Lines found so far, and whether the whole file has been indexed.
+    std::uint64_t LineCount() const { return FIndex.LineCount(); }
+    bool IndexComplete() const;
+    std::uint64_t FileSize() const;
+
+    TPosition Caret() const { return FCaret; }
+    // The caret's column as the status bar shows it: characters from the
+    // start of the line, from 1 (counted for the bytes before it).
+    std::uint64_t CaretColumn() const;
+    // Moves the caret to the start of `line` (from 0, clamped to the lines
+    // known) and shows it.
+    void GoToLine(std::uint64_t line);
+    // Selects [from, to) and shows `to`.
+    void Select(TPosition from, TPosition to);
+    bool HasSelection() const { return FAnchor != FCaret; }
+    // The selected bytes; empty with `error` set when there are more than
+    // CopyLimit of them.
+    QByteArray SelectedBytes(QString* error = nullptr) const;
+    static constexpr std::uint64_t CopyLimit = 64u << 20;
+    // Puts the selection on the clipboard as text.
+    void Copy();
+
+    bool Following() const { return FFollowing; }
+    // Looks at the file again (the document's watcher calls it on a change,
+    // a timer now and then): takes in what was appended, or maps and indexes
+    // a file cut short or replaced again.
+    void CheckFile();
+
+    // The first line on screen.
+    std::uint64_t TopLine() const;
+    int VisibleLines() const;
+
+signals:
+    // The caret or the selection moved.
+    void CaretMoved();
+    // More of the file was indexed, or the file changed.
+    void IndexChanged();
+    // Something the user should read in the status bar.
+    void Notice(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void StartIndexing();
+    void StopIndexing();
+    // On the worker thread: scans the newest region until nothing is left.
+    void IndexLoop();
+    void OnIndexProgress();
+    void UpdateScrollBars();
+    void Remap(const QString& why);
+
+    // The bytes of a line, or an empty span past the end.
+    TLineIndex::TLineSpan Span(std::uint64_t line) const;
+    // Moves the caret, extending the selection when `extend`, and shows it.
+    void MoveCaret(TPosition to, bool extend);
+    void EnsureVisible(TPosition position);
+    TPosition PositionAt(const QPoint& point) const;
+    int MarginWidth() const;
+    int LineHeight() const;
+    int CharWidth() const;
+    std::uint64_t FirstShownByte(const TLineIndex::TLineSpan& span) const;
+    // Byte offset into the line after moving `characters` characters
+    // (negative: back) from `byte`.
+    std::uint64_t StepCharacters(std::uint64_t line, std::uint64_t byte, int characters) const;
+
+    QString FFileName;
+    std::unique_ptr<TMappedFile> FFile;
+    std::shared_ptr<const TMappedRegion> FRegion; // the one the view reads
+    TLineIndex FIndex;
+
+    std::thread FIndexer;
+    std::atomic<bool> FCancel = false;
+    std::atomic<bool> FProgressPosted = false;
+    std::atomic<bool> FIndexing = false;
+
+    TPosition FCaret;
+    TPosition FAnchor;
+    bool FFollowing = true;
+    bool FMouseSelecting = false;
+    // Started by a change of the file, to look at it once a burst is over.
+    QTimer* FCheckTimer = nullptr;
+    std::unique_ptr<TPagedViewWatch> FWatch;
+};
