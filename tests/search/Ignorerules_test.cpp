@@ -224,6 +224,38 @@ TEST_F(IgnoreRulesTest, EveryEntryTheWalkMeetsIsIgnoredExactlyWhenGitSaysSo)
     EXPECT_EQ(walk.Problems().Total(), 0U);
 }
 
+// core.excludesFile in ~/.gitconfig (quoted, with "~/") names the global
+// excludes instead of $XDG_CONFIG_HOME/git/ignore, as git reads it.
+TEST_F(IgnoreRulesTest, TheGlobalExcludesFileIsTheOneGitsConfigurationNames)
+{
+    ASSERT_TRUE(Git({"init", "-q"}));
+    const std::string home = EncodeFileName(Folder.path()).toStdString();
+    MakeFolders(ConfigHome + "/git/");
+    ASSERT_TRUE(WriteBytes(ConfigHome + "/git/ignore", "*.xdg\n"));
+    ASSERT_TRUE(WriteBytes(home + "/.gitconfig", "[user]\n\tname = x\n[Core]\n\texcludesFile = \"~/my excludes\" ; why\n"));
+    ASSERT_TRUE(WriteBytes(home + "/my excludes", "*.mine\n"));
+    std::set<std::string> met{"a.xdg", "a.mine", "a.txt"};
+    for (const std::string& name : met)
+        ASSERT_TRUE(WriteBytes(Root + name, "text\n"));
+    TIgnoreWalk walk(Root);
+    walk.Enter(Root);
+    std::set<std::string> ignored;
+    QByteArray input;
+    for (const std::string& name : met) {
+        if (walk.IsIgnored(Root + name, name, false))
+            ignored.insert(name);
+        input += QByteArray::fromStdString(name) + '\0';
+    }
+    QByteArray output;
+    ASSERT_TRUE(Git({"check-ignore", "--no-index", "--stdin", "-z"}, input, &output));
+    std::set<std::string> gitIgnored;
+    for (const QByteArray& path : output.split('\0'))
+        if (!path.isEmpty())
+            gitIgnored.insert(path.toStdString());
+    EXPECT_EQ(Listed(ignored), "a.mine\n");
+    EXPECT_EQ(Listed(ignored), Listed(gitIgnored));
+}
+
 // Asked about one path, the rules of every folder on its way count, and what
 // lies in an ignored folder is ignored with it.
 TEST_F(IgnoreRulesTest, OnePathIsJudgedByTheFoldersOnItsWay)
