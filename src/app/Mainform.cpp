@@ -145,9 +145,14 @@ void TMainForm::CreateMenus()
     Search1 = Named(MainMenu1->addMenu(QStringLiteral("&Search")), "Search1");
     Find1 = AddItem(Search1, "Find1", QStringLiteral("&Find..."), true, QKeySequence(Qt::CTRL | Qt::Key_F));
     FindNext1 = AddItem(Search1, "FindNext1", QStringLiteral("Find &Next"), true, QKeySequence(Qt::Key_F3));
+    FindPrevious1 = AddItem(Search1, "FindPrevious1", QStringLiteral("Find &Previous"), true,
+                            QKeySequence(Qt::SHIFT | Qt::Key_F3));
     Named(Search1->addSeparator(), "N1");
     FindInFiles1 = AddItem(Search1, "FindInFiles1", QStringLiteral("Find &In Files..."), true,
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    NextResult1 = AddItem(Search1, "NextResult1", QStringLiteral("N&ext Result"), true, QKeySequence(Qt::Key_F4));
+    PreviousResult1 = AddItem(Search1, "PreviousResult1", QStringLiteral("Pre&vious Result"), true,
+                              QKeySequence(Qt::SHIFT | Qt::Key_F4));
 
     RecentFilesMenu = Named(MainMenu1->addMenu(QStringLiteral("&Recent Files")), "RecentFilesMenu");
     RecentFilesMenu->menuAction()->setVisible(false);
@@ -165,6 +170,8 @@ void TMainForm::CreateMenus()
     Arrange1 = AddItem(View1, "Arrange1", QStringLiteral("&Arrange Windows"));
     Cascade1 = AddItem(View1, "Cascade1", QStringLiteral("&Cascade Windows"));
     Tile1 = AddItem(View1, "Tile1", QStringLiteral("&Tile Windows"));
+    Named(View1->addSeparator(), "N6");
+    SearchResults1 = AddItem(View1, "SearchResults1", QStringLiteral("&Search Results"));
     connect(View1, &QMenu::aboutToShow, this, &TMainForm::FillViewMenu);
 
     // "&About" stands at the right end of the menu bar.
@@ -180,6 +187,10 @@ void TMainForm::CreateMenus()
     connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(Find1, &QAction::triggered, this, &TMainForm::Find1Click);
     connect(FindNext1, &QAction::triggered, this, &TMainForm::FindNext1Click);
+    connect(FindPrevious1, &QAction::triggered, this, &TMainForm::FindPrevious1Click);
+    connect(NextResult1, &QAction::triggered, this, &TMainForm::NextResult1Click);
+    connect(PreviousResult1, &QAction::triggered, this, &TMainForm::PreviousResult1Click);
+    connect(SearchResults1, &QAction::triggered, this, &TMainForm::SearchResults1Click);
     connect(FindInFiles1, &QAction::triggered, this, &TMainForm::FindInFiles1Click);
     connect(RecentFilesMore, &QAction::triggered, this, &TMainForm::RecentFilesMoreClick);
     connect(ClearRecentFilesList1, &QAction::triggered, this, &TMainForm::ClearRecentFilesList1Click);
@@ -221,9 +232,13 @@ void TMainForm::UpdateDocumentCommands()
     // The commands on a document show while there is one; Close All while
     // there are two.
     const int count = MDIClient ? FDocuments->Count() : 0;
-    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, View1->menuAction()})
+    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, FindPrevious1, Arrange1, Cascade1,
+                          Tile1, View1->findChild<QAction*>(QStringLiteral("N6"))})
         item->setVisible(count > 0);
     CloseAll1->setVisible(count > 1);
+    // The View menu also brings back the search results, documents or not.
+    View1->menuAction()->setVisible(count > 0 || ResultsToShow());
+    SearchResults1->setEnabled(ResultsToShow());
     FoldersFilesPanel->SetDocumentsOpen(count > 0);
 }
 

@@ -13,11 +13,13 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class TDocumentManager;
+class TFileSearchResultsForm;
 class TFindDialog;
 class TIniFile;
 class TMainFormDropTarget;
 class TPanelWidget;
 class TSplitter;
+struct TKeptResults;
 
 // The frame: one window from start to exit holding the Folders/Files panel on
 // the left, the documents (MDI children) on the right above the dock site for
@@ -61,6 +63,7 @@ private:
     QMenu* Search1 = nullptr;
     QAction* Find1 = nullptr;
     QAction* FindNext1 = nullptr;
+    QAction* FindPrevious1 = nullptr;
     QAction* FindInFiles1 = nullptr;
     QMenu* RecentFilesMenu = nullptr;
     QAction* RecentFilesSplitter = nullptr;
@@ -98,11 +101,16 @@ private:
     void FindInFiles1Click();
     void Find1Click();
     void FindNext1Click();
+    void FindPrevious1Click();
+    // F3 and Shift+F3: the last text again, with `options` (the dialog's).
+    void RepeatFind(int options);
     void FindDialog1Find();
     void FindDialog1Show();
     void FindDialog1Close();
-    // Searches the active document for `Text` with the Find dialog's options.
+    // Searches the active document for `Text` with the Find dialog's options
+    // (or `Options`).
     void SearchActiveDocument(const QString& Text);
+    void SearchActiveDocument(const QString& Text, int Options);
     void About1Click();
     // Shows the results window (made and docked when there is none) and
     // starts a find in files there.
@@ -132,6 +140,25 @@ private:
     void WriteFrameSettings();
     void FillViewMenu();
     TFindDialog* CreateFindDialog();
+
+    // --- Walking the search results (Mainformfindfiles.cpp) ---
+    QAction* NextResult1 = nullptr;
+    QAction* PreviousResult1 = nullptr;
+    QAction* SearchResults1 = nullptr;
+    void NextResult1Click();
+    void PreviousResult1Click();
+    void SearchResults1Click();
+    // Makes and docks a results window (there is none).
+    TFileSearchResultsForm* CreateResultsWindow();
+    // The results window on screen, or one made again with the rows of the
+    // last one the user closed; null when there are no rows to show.
+    TFileSearchResultsForm* ShownResultsWindow();
+    bool ResultsToShow() const;
+    void KeepClosedResults(const TKeptResults& kept);
+    // Opens a match of the results with its `length` bytes selected.
+    void OpenSearchResult(const QString& fileName, qint64 position, int length);
+    // The rows of the results window the user closed last.
+    std::unique_ptr<TKeptResults> FKeptResults;
 
     std::unique_ptr<TIniFile> IniFile;
     std::unique_ptr<TDocumentManager> FDocuments;

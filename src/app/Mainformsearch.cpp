@@ -57,6 +57,17 @@ void TMainForm::FindDialog1Find()
 
 void TMainForm::FindNext1Click()
 {
+    RepeatFind(FindDialog1->Options());
+}
+
+// Always upwards, whatever direction the dialog holds.
+void TMainForm::FindPrevious1Click()
+{
+    RepeatFind(FindDialog1->Options() & ~frDown);
+}
+
+void TMainForm::RepeatFind(int options)
+{
     if (Settings::Read(*IniFile, Settings::SearchHighlightedText)) {
         const TChildForm* document = FDocuments->ActiveDocument();
         if (document && document->SynMemo1->GetSelAvail())
@@ -65,15 +76,20 @@ void TMainForm::FindNext1Click()
     if (FindDialog1->FindText().isEmpty())
         Find1Click();
     else
-        SearchActiveDocument(FindDialog1->FindText());
+        SearchActiveDocument(FindDialog1->FindText(), options);
 }
 
 void TMainForm::SearchActiveDocument(const QString& Text)
 {
+    SearchActiveDocument(Text, FindDialog1->Options());
+}
+
+void TMainForm::SearchActiveDocument(const QString& Text, int Options)
+{
     TChildForm* document = FDocuments->ActiveDocument();
     if (Text.isEmpty() || !document)
         return;
-    document->FindInDocument(Text, FindDialog1->Options());
+    document->FindInDocument(Text, Options);
 }
 
 void TMainForm::FindDialog1Show()

@@ -266,6 +266,21 @@ QString TPanelWidget::BrowsedFolder() const
     return QString();
 }
 
+void TPanelWidget::ShowFolderOf(const QString& fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    if (slash < 0)
+        return;
+    ShowPanel();
+    // The tree first: while another page shows, its change lists nothing,
+    // and turning to the Folders page then lists the new folder once.
+    FoldersTreeView->SetDirectory(slash == 0 ? QStringLiteral("/") : fileName.left(slash));
+    PageControl1->setCurrentWidget(FoldersTabSheet);
+    if (const qsizetype row = FFileNames.indexOf(fileName.mid(slash + 1)); row >= 0)
+        FilesListView->setCurrentIndex(FilesListView->model()->index(static_cast<int>(row), 0));
+    FoldersTreeView->setFocus();
+}
+
 void TPanelWidget::PageControl1Change()
 {
     QWidget* page = PageControl1->currentWidget();

@@ -79,6 +79,10 @@ public:
     // The folder the user is looking at: the folder tree's on the Folders
     // page, the listed one on the Bookmarks page; empty on Favorite Files.
     QString BrowsedFolder() const;
+    // Shows the panel on its Folders page with the folder of `fileName`
+    // selected in the tree (and the file in the list, when the filter lists
+    // it), the tree focused.
+    void ShowFolderOf(const QString& fileName);
 
 signals:
     // The user chose a file: a double-click, Enter in the file-name edit.

@@ -463,6 +463,15 @@ void TSynMemo::SetSelStart(qint64 index)
     SetCaretXY(CharIndexToRowCol(index));
 }
 
+void TSynMemo::SetSelection(qint64 anchorIndex, qint64 caretIndex)
+{
+    const auto anchor = static_cast<unsigned long>(PositionOf(CharIndexToRowCol(anchorIndex)));
+    const auto caret = static_cast<long>(PositionOf(CharIndexToRowCol(caretIndex)));
+    SendScintilla(SCI_SETSEL, anchor, caret);
+    SendScintilla(SCI_SCROLLRANGE, anchor, caret);
+    CheckCaretChange();
+}
+
 void TSynMemo::CenterCaretLine()
 {
     const int visibleLines = static_cast<int>(SendScintilla(SCI_LINESONSCREEN));

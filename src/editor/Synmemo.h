@@ -97,6 +97,9 @@ public:
     qint64 RowColToCharIndex(const TBufferCoord& place) const;
     // Caret to the character index, no selection.
     void SetSelStart(qint64 index);
+    // Selects from one character index to another, the caret at the second,
+    // and scrolls the selection into view sideways.
+    void SetSelection(qint64 anchorIndex, qint64 caretIndex);
     // Caret to column 1 of `line` (limited to the first and last line), no
     // selection, the line scrolled to the middle of the view.
     void GotoLineAndCenter(int line);

@@ -38,11 +38,18 @@ std::size_t LaneSum(__m128i counter)
            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
-// The line ends of one byte (a lone LF or a lone CR) in [data, data + size),
-// where no CR LF is cut by either edge. Each of them counts 2 in a character
-// index, one more than its bytes. Counted in byte lanes, emptied before they
-// can overflow (a comparison gives -1 per hit, so subtracting it adds 1).
-qint64 CountOneByteLineEnds(const char* data, std::size_t size)
+struct TLineEnds {
+    // Lone LFs and lone CRs: each counts 2 in a character index, one more
+    // than its bytes.
+    qint64 OneByte = 0;
+    // Every line end, a CR LF as one: what line numbers count.
+    qint64 All = 0;
+};
+
+// The line ends in [data, data + size), where no CR LF is cut by either
+// edge. Counted in byte lanes, emptied before they can overflow (a
+// comparison gives -1 per hit, so subtracting it adds 1).
+TLineEnds CountLineEnds(const char* data, std::size_t size)
 {
     std::size_t lineFeeds = 0;
     std::size_t returns = 0;
@@ -75,7 +82,7 @@ qint64 CountOneByteLineEnds(const char* data, std::size_t size)
                 ++pairs;
         }
     }
-    return static_cast<qint64>(lineFeeds + returns - 2 * pairs);
+    return {static_cast<qint64>(lineFeeds + returns - 2 * pairs), static_cast<qint64>(lineFeeds + returns - pairs)};
 }
 
 // The scan's threads give way to the program's other threads (above all the
@@ -182,11 +189,18 @@ QString UnreadableSummary(std::uint64_t folders, std::uint64_t files)
 struct TFileSearcher::Counts {
     qint64 Base = 0;           // file offset of the piece's first byte
     qint64 OneByteEnds = 0;    // one-byte line ends before CountedTo
+    qint64 LineEnds = 0;       // all line ends before CountedTo
     std::size_t CountedTo = 0; // offset in the piece
     bool DecidedUtf8 = false;
     bool Utf8 = true;
     const std::string* Path = nullptr;
     const TResultFile* File = nullptr; // made at the first match
+
+    void Add(TLineEnds ends)
+    {
+        OneByteEnds += ends.OneByte;
+        LineEnds += ends.All;
+    }
 };
 
 TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord)
@@ -275,7 +289,7 @@ TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std
         SearchPiece(FBuffer.data(), searched, end, counts, FAsciiPattern, cancel, arena);
         if (atEnd)
             break;
-        counts.OneByteEnds += CountOneByteLineEnds(FBuffer.data() + counts.CountedTo, end - counts.CountedTo);
+        counts.Add(CountLineEnds(FBuffer.data() + counts.CountedTo, end - counts.CountedTo));
         counts.Base += static_cast<qint64>(end);
         counts.CountedTo = 0;
         std::memmove(FBuffer.data(), FBuffer.data() + end, have - end);
@@ -341,10 +355,11 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t 
             counts.File = arena.AddFile(DecodeFileName(*counts.Path), counts.Utf8);
         if (!line || match.lineStart != lineStart) {
             lineStart = match.lineStart;
-            counts.OneByteEnds += CountOneByteLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo);
+            counts.Add(CountLineEnds(data + counts.CountedTo, lineStart - counts.CountedTo));
             counts.CountedTo = lineStart;
             const char* lineEnd = std::find_if(data + match.offset + match.length, data + size, IsLineEnd);
-            line = arena.AddLine(counts.File, data + lineStart, static_cast<std::size_t>(lineEnd - (data + lineStart)));
+            line = arena.AddLine(counts.File, data + lineStart, static_cast<std::size_t>(lineEnd - (data + lineStart)),
+                                 static_cast<std::uint32_t>(counts.LineEnds + 1));
             columnBytes = 0;
             columnUnits = 0;
         }

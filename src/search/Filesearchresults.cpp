@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -21,7 +22,8 @@ TFileSearchResultsForm* FileSearchResultsForm = nullptr;
 
 namespace {
 
-enum TResultColumn : int { rcPath = 0, rcText = 1, rcCount = 2 };
+// The model's columns; the view shows Line and Col between Path and Text.
+enum TResultColumn : int { rcPath = 0, rcText = 1, rcLine = 2, rcColumn = 3, rcCount = 4 };
 
 const QString CancelledCaption = QStringLiteral("** Search Cancelled **");
 
@@ -96,10 +98,19 @@ QVariant TFileSearchResultsModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultInfo& row = FResults[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        if (index.column() == rcPath)
+        switch (index.column()) {
+        case rcPath:
             return row.Cancelled() ? CancelledCaption : QStringLiteral("%1 (%2):").arg(row.FileName()).arg(row.Position);
-        return row.LineText();
+        case rcLine:
+            return row.Cancelled() || row.LineNumber() == 0 ? QVariant() : QVariant(row.LineNumber());
+        case rcColumn:
+            return row.Cancelled() ? QVariant() : QVariant(row.Column());
+        default:
+            return row.LineText();
+        }
     }
+    if (role == Qt::TextAlignmentRole && (index.column() == rcLine || index.column() == rcColumn))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::FontRole && row.Cancelled()) {
         QFont font;
         font.setBold(true);
@@ -112,7 +123,16 @@ QVariant TFileSearchResultsModel::headerData(int section, Qt::Orientation orient
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == rcPath ? QStringLiteral("Path") : QStringLiteral("Text");
+    switch (section) {
+    case rcPath:
+        return QStringLiteral("Path");
+    case rcLine:
+        return QStringLiteral("Line");
+    case rcColumn:
+        return QStringLiteral("Col");
+    default:
+        return QStringLiteral("Text");
+    }
 }
 
 void TFileSearchResultsModel::Append(const TResultList& rows, std::size_t first, std::size_t count)
@@ -169,8 +189,13 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->horizontalHeader()->setStretchLastSection(true);
+    ListView1->horizontalHeader()->moveSection(ListView1->horizontalHeader()->visualIndex(rcText), rcCount - 1);
     ListView1->setColumnWidth(rcPath, 100);
     ListView1->setColumnWidth(rcText, 350);
+    // Room for seven digits and the cell's margins.
+    const int numberWidth = ListView1->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12;
+    ListView1->setColumnWidth(rcLine, numberWidth);
+    ListView1->setColumnWidth(rcColumn, numberWidth);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QTableView::activated, this, &TFileSearchResultsForm::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this, &TFileSearchResultsForm::ListView1ContextPopup);
@@ -184,8 +209,18 @@ TFileSearchResultsForm::TFileSearchResultsForm(QWidget* owner) : QDockWidget(own
 
     PopupMenu1 = new QMenu(this);
     NameControl(PopupMenu1, "PopupMenu1", QStringLiteral("Search results menu"));
+    CopyPath1 = PopupMenu1->addAction(QStringLiteral("Copy &Path"));
+    CopyPath1->setObjectName(QStringLiteral("CopyPath1"));
+    CopyLine1 = PopupMenu1->addAction(QStringLiteral("Copy &Line"));
+    CopyLine1->setObjectName(QStringLiteral("CopyLine1"));
+    ShowInFolders1 = PopupMenu1->addAction(QStringLiteral("Show in &Folders"));
+    ShowInFolders1->setObjectName(QStringLiteral("ShowInFolders1"));
+    PopupMenu1->addSeparator();
     ClearResults1 = PopupMenu1->addAction(QStringLiteral("&Clear Results"));
     ClearResults1->setObjectName(QStringLiteral("ClearResults1"));
+    connect(CopyPath1, &QAction::triggered, this, &TFileSearchResultsForm::CopyPath1Click);
+    connect(CopyLine1, &QAction::triggered, this, &TFileSearchResultsForm::CopyLine1Click);
+    connect(ShowInFolders1, &QAction::triggered, this, &TFileSearchResultsForm::ShowInFolders1Click);
     connect(ClearResults1, &QAction::triggered, this, &TFileSearchResultsForm::ClearResults);
 
     FAppendTimer = new QTimer(this);
@@ -315,7 +350,7 @@ void TFileSearchResultsForm::FinishScan(bool cancelled)
         AddCancelledRow();
     ShowCount();
     if (FCloseRequested) {
-        deleteLater();
+        GoAfterClose();
         return;
     }
     if (OnScanFinished)
@@ -368,33 +403,141 @@ QString TFileSearchResultsForm::ScopeSummary(const TFileScan& scan)
     return parts.join(QLatin1String("; "));
 }
 
-void TFileSearchResultsForm::ShowCount()
+// `note` follows the count: what the last step through the rows did.
+void TFileSearchResultsForm::ShowCount(const QString& note)
 {
     QString status = QStringLiteral("Results Founds: %1").arg(FMatchCount);
     // An unreadable folder must not pass for an empty one.
     if (!FUnreadable.isEmpty())
         status += QStringLiteral(" (%1)").arg(FUnreadable);
+    if (!note.isEmpty())
+        status += QStringLiteral(" - %1").arg(note);
     StatusBar1->setText(status);
 }
 
 void TFileSearchResultsForm::ListView1DblClick(const QModelIndex& index)
 {
-    if (!index.isValid())
-        return;
-    const ResultInfo& row = FModel->Results()[static_cast<std::size_t>(index.row())];
+    if (index.isValid())
+        OpenRow(index.row());
+}
+
+void TFileSearchResultsForm::OpenRow(int index)
+{
+    const ResultInfo& row = FModel->Results()[static_cast<std::size_t>(index)];
     if (row.Cancelled() || !OnOpenFile)
         return;
     // Copies: opening the file may let events run that change the rows.
     const QString fileName = row.FileName();
     const qint64 position = row.Position;
-    OnOpenFile(fileName, position);
+    const int length = row.MatchBytes();
+    OnOpenFile(fileName, position, length);
+}
+
+bool TFileSearchResultsForm::OpenNextResult()
+{
+    return StepToResult(1);
+}
+
+bool TFileSearchResultsForm::OpenPreviousResult()
+{
+    return StepToResult(-1);
+}
+
+// Only the cancellation row is not a match, and it is the last row.
+bool TFileSearchResultsForm::StepToResult(int direction)
+{
+    const TResultList& rows = FModel->Results();
+    const int count = static_cast<int>(rows.size()) - (!rows.empty() && rows.back().Cancelled() ? 1 : 0);
+    if (count == 0)
+        return false;
+    const QModelIndex current = ListView1->currentIndex();
+    int row = current.isValid() ? current.row() + direction : (direction > 0 ? 0 : count - 1);
+    QString note;
+    if (row >= count || row < 0) {
+        if (Scanning() && direction > 0)
+            return true; // the status says the scan goes on
+        row = direction > 0 ? 0 : count - 1;
+        note = direction > 0 ? QStringLiteral("back at the first result") : QStringLiteral("back at the last result");
+    }
+    const QModelIndex index = FModel->index(row, rcPath);
+    ListView1->setCurrentIndex(index);
+    ListView1->scrollTo(index);
+    if (!Scanning())
+        ShowCount(note);
+    OpenRow(row);
+    return true;
+}
+
+const ResultInfo* TFileSearchResultsForm::CurrentMatch() const
+{
+    const QModelIndex current = ListView1->currentIndex();
+    if (!current.isValid())
+        return nullptr;
+    const ResultInfo& row = FModel->Results()[static_cast<std::size_t>(current.row())];
+    return row.Cancelled() ? nullptr : &row;
 }
 
 void TFileSearchResultsForm::ListView1ContextPopup(const QPoint& mousePos)
 {
     if (FModel->Results().empty())
         return;
+    const bool onMatch = CurrentMatch() != nullptr;
+    for (QAction* item : {CopyPath1, CopyLine1, ShowInFolders1})
+        item->setEnabled(onMatch);
     PopupMenu1->popup(ListView1->viewport()->mapToGlobal(mousePos));
+}
+
+void TFileSearchResultsForm::CopyPath1Click()
+{
+    if (const ResultInfo* row = CurrentMatch())
+        QGuiApplication::clipboard()->setText(row->FileName());
+}
+
+void TFileSearchResultsForm::CopyLine1Click()
+{
+    if (const ResultInfo* row = CurrentMatch())
+        QGuiApplication::clipboard()->setText(row->LineText());
+}
+
+void TFileSearchResultsForm::ShowInFolders1Click()
+{
+    if (const ResultInfo* row = CurrentMatch(); row && OnShowInFolders)
+        OnShowInFolders(row->FileName());
+}
+
+TKeptResults TFileSearchResultsForm::KeptResults() const
+{
+    const QModelIndex current = ListView1->currentIndex();
+    return {FModel->Results(), FMatchCount, FUnreadable, current.isValid() ? current.row() : -1};
+}
+
+void TFileSearchResultsForm::RestoreResults(const TKeptResults& kept)
+{
+    FModel->Append(kept.Rows, 0, kept.Rows.size());
+    FMatchCount = kept.MatchCount;
+    FUnreadable = kept.Unreadable;
+    ShowCount();
+    if (kept.CurrentRow >= 0 && kept.CurrentRow < FModel->rowCount()) {
+        const QModelIndex index = FModel->index(kept.CurrentRow, rcPath);
+        ListView1->setCurrentIndex(index);
+        ListView1->scrollTo(index);
+    }
+    // The window is not shown yet: the rows on screen are known after that.
+    QTimer::singleShot(0, this, [this] { WidenPathColumn(); });
+}
+
+void TFileSearchResultsForm::GoAfterClose()
+{
+    if (FGone)
+        return;
+    FGone = true;
+    // From here on it is no longer the results window: a search started
+    // meanwhile makes a new one.
+    if (FileSearchResultsForm == this)
+        FileSearchResultsForm = nullptr;
+    if (OnClosed)
+        OnClosed(KeptResults());
+    deleteLater();
 }
 
 // Closing while a scan runs hides the window at once; it goes when the
@@ -409,7 +552,7 @@ void TFileSearchResultsForm::closeEvent(QCloseEvent* event)
         FScan->Cancel();
         return;
     }
-    deleteLater();
+    GoAfterClose();
 }
 
 // Escape in any window of the program cancels the scan; the key still does

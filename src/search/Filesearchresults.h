@@ -34,9 +34,19 @@ private:
     TResultList FResults;
 };
 
+// What a closed results window leaves behind, for a new one to show again.
+struct TKeptResults {
+    TResultList Rows;
+    int MatchCount = 0;
+    QString Unreadable;
+    int CurrentRow = -1;
+};
+
 // The "Search Results" window: one row per match of a find in files, the
-// match in bold inside its line; a double-click (or Enter) opens the file at
-// the match. It docks at the bottom of the document area and can float.
+// match in bold inside its line, with the line's number and the match's
+// column; a double-click (or Enter) opens the file at the match, and
+// OpenNextResult / OpenPreviousResult walk the rows. It docks at the bottom
+// of the document area and can float.
 //
 // Scan runs the search on worker threads and returns at once; rows arrive in
 // batches while the window stays responsive. Escape pressed in any window of
@@ -66,10 +76,30 @@ public:
     QTableView* ListView1 = nullptr;
     QLabel* StatusBar1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QAction* CopyPath1 = nullptr;
+    QAction* CopyLine1 = nullptr;
+    QAction* ShowInFolders1 = nullptr;
     QAction* ClearResults1 = nullptr;
 
-    // Opens a file at a character index; set by the frame.
-    std::function<void(const QString& fileName, qint64 position)> OnOpenFile;
+    // Makes the match row after (before) the current one current, shows it
+    // and opens its match; past the last (first) row it goes round to the
+    // first (last) and says so in the status. While the scan still runs,
+    // the walk waits at the last row for more. False when there is no match
+    // row at all.
+    bool OpenNextResult();
+    bool OpenPreviousResult();
+    TKeptResults KeptResults() const;
+    // Shows the rows a closed window left; the window must have none.
+    void RestoreResults(const TKeptResults& kept);
+
+    // Opens a file at a character index with the match's `length` bytes
+    // there; set by the frame.
+    std::function<void(const QString& fileName, qint64 position, int length)> OnOpenFile;
+    // Shows the folder of a file in the Folders page; set by the frame.
+    std::function<void(const QString& fileName)> OnShowInFolders;
+    // Runs when the user's close has freed the window (once its scan has
+    // stopped), with what it showed.
+    std::function<void(const TKeptResults& kept)> OnClosed;
     // Runs when a scan has ended, with whether it left any row (a match or
     // the cancellation row); not when the scan is replaced by the next one.
     std::function<void(bool anyRow)> OnScanFinished;
@@ -85,10 +115,19 @@ private:
     void FinishScan(bool cancelled);
     void StopScan();
     void AddCancelledRow();
-    void ShowCount();
+    void ShowCount(const QString& note = {});
     static QString ScopeSummary(const TFileScan& scan);
     void ListView1DblClick(const QModelIndex& index);
     void ListView1ContextPopup(const QPoint& mousePos);
+    bool StepToResult(int direction);
+    void OpenRow(int row);
+    // The match row that the context menu acts on; null for none.
+    const ResultInfo* CurrentMatch() const;
+    void CopyPath1Click();
+    void CopyLine1Click();
+    void ShowInFolders1Click();
+    // Frees the window after the user's close, telling the frame.
+    void GoAfterClose();
 
     TFileSearchResultsModel* FModel = nullptr;
     std::unique_ptr<TFileScan> FScan;
@@ -103,6 +142,7 @@ private:
     QString FUnreadable; // what the last scan could not read, in words
 
     bool FCloseRequested = false;
+    bool FGone = false; // freed after the user's close
 };
 
 // The one results window, null when there is none.

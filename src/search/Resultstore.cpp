@@ -60,6 +60,23 @@ QString ExpandTabs(const QString& text, int& column)
     return shown;
 }
 
+// The bytes of `line` that the first `units` UTF-16 code units of its text
+// take: the inverse of how the scan counts columns.
+int BytesOfUnits(QByteArrayView line, bool utf8, int units)
+{
+    if (!utf8)
+        return static_cast<int>(std::clamp<qsizetype>(units, 0, line.size()));
+    qsizetype index = 0;
+    for (int counted = 0; index < line.size() && counted < units;) {
+        const auto byte = static_cast<unsigned char>(line[index]);
+        counted += byte >= 0xF0 ? 2 : 1; // beyond the basic plane: a surrogate pair
+        ++index;
+        while (index < line.size() && (static_cast<unsigned char>(line[index]) & 0xC0) == 0x80)
+            ++index;
+    }
+    return static_cast<int>(index);
+}
+
 } // namespace
 
 // --- ResultInfo ------------------------------------------------------------
@@ -81,6 +98,21 @@ QString ResultInfo::LineText() const
     if (!Line)
         return {};
     return Line->File->Utf8 ? QString::fromUtf8(LineBytes()) : QString::fromLatin1(LineBytes());
+}
+
+int ResultInfo::Column() const
+{
+    if (!Line)
+        return 0;
+    return BytesOfUnits(LineBytes(), Line->File->Utf8, MatchStart - 1) + 1;
+}
+
+int ResultInfo::MatchBytes() const
+{
+    if (!Line)
+        return 0;
+    return BytesOfUnits(LineBytes(), Line->File->Utf8, MatchEnd - 1) -
+           BytesOfUnits(LineBytes(), Line->File->Utf8, MatchStart - 1);
 }
 
 ResultInfo::TShownParts ResultInfo::ShownParts() const
@@ -122,7 +154,8 @@ const TResultFile* TResultArena::AddFile(QString fileName, bool utf8)
     return &FFiles.emplace_back(TResultFile{std::move(fileName), utf8});
 }
 
-const TResultLine* TResultArena::AddLine(const TResultFile* file, const char* bytes, std::size_t size)
+const TResultLine* TResultArena::AddLine(const TResultFile* file, const char* bytes, std::size_t size,
+                                         std::uint32_t number)
 {
     const std::size_t record = RoundUp(sizeof(TResultLine) + size, alignof(TResultLine));
     char* place = nullptr;
@@ -137,7 +170,7 @@ const TResultLine* TResultArena::AddLine(const TResultFile* file, const char* by
         place = FLinesEnd;
         FLinesEnd += record;
     }
-    auto* line = new (place) TResultLine{file, static_cast<std::uint32_t>(size)};
+    auto* line = new (place) TResultLine{file, static_cast<std::uint32_t>(size), number};
     std::memcpy(place + sizeof(TResultLine), bytes, size);
     return line;
 }

@@ -22,6 +22,9 @@ struct TResultFile {
 struct TResultLine {
     const TResultFile* File = nullptr;
     std::uint32_t Length = 0;
+    // 1-based number of the line in its file; 0 when not known. It takes
+    // the room the header would leave unused anyway.
+    std::uint32_t Number = 0;
 
     const char* Bytes() const { return reinterpret_cast<const char*>(this + 1); }
 };
@@ -42,6 +45,13 @@ struct ResultInfo {
 
     bool Cancelled() const { return Line == nullptr; }
     QString FileName() const;
+    // 1-based number of the match's line in its file; 0 when not known.
+    int LineNumber() const { return Line ? static_cast<int>(Line->Number) : 0; }
+    // 1-based column of the match as the editor's status bar gives it for a
+    // caret at the match: bytes of the line before it, plus 1.
+    int Column() const;
+    // The bytes the match takes in the file.
+    int MatchBytes() const;
     // The whole line that holds the match.
     QString LineText() const;
     QByteArrayView LineBytes() const;
@@ -77,7 +87,8 @@ public:
     TResultArena& operator=(const TResultArena&) = delete;
 
     const TResultFile* AddFile(QString fileName, bool utf8);
-    const TResultLine* AddLine(const TResultFile* file, const char* bytes, std::size_t size);
+    // `number`: the line's 1-based number in its file.
+    const TResultLine* AddLine(const TResultFile* file, const char* bytes, std::size_t size, std::uint32_t number = 0);
     ResultInfo& AddRow();
     // Appends the rows added since the last call to `rows`, which then keeps
     // this arena alive. The arena must be owned by a shared_ptr.

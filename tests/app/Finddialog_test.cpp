@@ -228,6 +228,37 @@ TEST_F(FindCommandTest, NoMoreMatchesShowsABoxOnlyWhileTheDialogIsShown)
     EXPECT_EQ(Document->StatusBackColor, clRed);
 }
 
+// Shift+F3 searches up from the caret for the last text, whatever direction
+// the dialog holds, and leaves that direction alone.
+TEST_F(FindCommandTest, FindPreviousSearchesUpFromTheCaret)
+{
+    OpenText("key a key b key c\n");
+    Dialog().SetFindText("key");
+    Dialog().SetOptions(frDown);
+    EXPECT_EQ(MenuItem(*Frame, "FindPrevious1")->text(), "Find &Previous");
+    EXPECT_TRUE(MenuItem(*Frame, "FindPrevious1")->isVisible());
+    Document->SynMemo1->SetCaretXY({13, 1}); // in front of "key c"
+    QApplication::setActiveWindow(Frame.get());
+    Document->SynMemo1->setFocus();
+    QTest::keyClick(Document->SynMemo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectionStart(), 6);
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "key");
+    QTest::keyClick(Document->SynMemo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectionStart(), 0);
+    QTest::keyClick(Document->SynMemo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectionStart(), 0) << "the selection stays at the first match";
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "key");
+    EXPECT_EQ(Document->StatusText(), "No More Matches Found!");
+    EXPECT_EQ(Dialog().Options(), frDown);
+    EXPECT_FALSE(Dialog().isVisible());
+
+    // With no text yet it asks for one, as F3 does.
+    Dialog().SetFindText("");
+    MenuItem(*Frame, "FindPrevious1")->trigger();
+    EXPECT_TRUE(Dialog().isVisible());
+    PressButton(&Dialog(), "Cancel");
+}
+
 struct FindNextCase {
     const char* name;
     bool searchHighlightedText;

@@ -1,8 +1,10 @@
+#include "app/Fileslistview.h"
 #include "app/Mainform.h"
 #include "documents/Childform.h"
 #include "editor/Synmemo.h"
 #include "search/Filesearchresults.h"
 #include "search/Findfilesform.h"
+#include "shell/Foldertree.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
@@ -21,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPointer>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTableView>
@@ -147,6 +151,132 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     EXPECT_EQ(FileSearchResultsForm, window);
     EXPECT_TRUE(window->isFloating());
     WaitForScan();
+}
+
+// F4 and Shift+F4 step through the rows with the keyboard in a document, in
+// the panel or in the results: the row becomes current and its match opens,
+// selected, the caret at its start.
+TEST_F(FindInFilesTest, F4AndShiftF4OpenTheNextAndPreviousResultWhereverTheFocusIs)
+{
+    StartFrame();
+    QDir().mkpath(Folder.filePath("tree"));
+    MakeFile("tree/a.txt", "one\ntwo\nabc needle\nneedle again\nlast needle\n");
+    FindInFiles("needle", Folder.filePath("tree"));
+    WaitForScan();
+    ASSERT_EQ(FileSearchResultsForm->MatchCount(), 3);
+    QTableView* list = FileSearchResultsForm->ListView1;
+    const PanelControls panel = Panel();
+    const auto press = [&](QWidget* focus, Qt::KeyboardModifiers modifiers) {
+        QApplication::setActiveWindow(Frame.get());
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F4, modifiers);
+    };
+    struct Step {
+        const char* where;
+        std::function<QWidget*()> focus;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        TBufferCoord caret;
+    };
+    const auto editor = [&]() -> QWidget* { return Docs().ActiveDocument()->SynMemo1; };
+    const std::vector<Step> steps = {
+        {"the folder tree", [&]() -> QWidget* { return panel.FoldersTreeView; }, {}, 0, {5, 3}},
+        {"the editor", editor, {}, 1, {1, 4}},
+        {"the file list", [&]() -> QWidget* { return panel.FilesListView; }, {}, 2, {6, 5}},
+        {"the editor, backwards", editor, Qt::ShiftModifier, 1, {1, 4}},
+        {"the results, backwards", [&]() -> QWidget* { return list; }, Qt::ShiftModifier, 0, {5, 3}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.where);
+        press(step.focus(), step.modifiers);
+        EXPECT_EQ(list->currentIndex().row(), step.row);
+        TChildForm* document = Docs().ActiveDocument();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->SynMemo1->CaretXY(), step.caret);
+        EXPECT_EQ(document->SynMemo1->GetSelText(), "needle");
+        EXPECT_EQ(document->MarkedLine, step.caret.Line);
+    }
+    EXPECT_EQ(Docs().Count(), 1);
+}
+
+// Closed, the results window goes; the View menu brings it back with its
+// rows and its current row, as F4 does, also with no document open.
+TEST_F(FindInFilesTest, ClosedResultsComeBackFromTheViewMenuWithTheirRows)
+{
+    StartFrame();
+    const QString tree = Folder.filePath("tree");
+    QDir().mkpath(tree);
+    MakeFile("tree/a.txt", "needle\ntwo needle\n");
+    QAction* item = MenuItem(*Frame, "SearchResults1");
+    EXPECT_EQ(item->text(), "&Search Results");
+    EXPECT_FALSE(MenuItem(*Frame, "View1")->isVisible());
+    FindInFiles("needle", tree);
+    WaitForScan();
+    EXPECT_TRUE(MenuItem(*Frame, "View1")->isVisible()) << "the results can be reached from it";
+    const QStringList rows = Rows(tree);
+    ASSERT_EQ(rows.size(), 2);
+    FileSearchResultsForm->ListView1->setCurrentIndex(FileSearchResultsForm->ListView1->model()->index(1, 0));
+
+    const auto closeResults = [] {
+        QPointer<TFileSearchResultsForm> window = FileSearchResultsForm;
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    };
+    closeResults();
+    EXPECT_EQ(FileSearchResultsForm, nullptr);
+    EXPECT_TRUE(MenuItem(*Frame, "View1")->isVisible());
+    EXPECT_TRUE(item->isEnabled());
+    QApplication::setActiveWindow(Frame.get());
+    item->trigger();
+    ASSERT_NE(FileSearchResultsForm, nullptr);
+    EXPECT_TRUE(FileSearchResultsForm->isVisible());
+    EXPECT_EQ(DockSite(*Frame)->dockWidgetArea(FileSearchResultsForm), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(Rows(tree), rows);
+    EXPECT_EQ(FileSearchResultsForm->StatusBar1->text(), "Results Founds: 2");
+    EXPECT_EQ(FileSearchResultsForm->ListView1->currentIndex().row(), 1);
+    EXPECT_TRUE(FileSearchResultsForm->ListView1->hasFocus());
+
+    // F4 brings it back too, and goes on from its current row.
+    closeResults();
+    MenuItem(*Frame, "NextResult1")->trigger();
+    ASSERT_NE(FileSearchResultsForm, nullptr);
+    EXPECT_EQ(FileSearchResultsForm->ListView1->currentIndex().row(), 0);
+    ASSERT_NE(Docs().ActiveDocument(), nullptr);
+    EXPECT_EQ(Docs().ActiveDocument()->SynMemo1->CaretXY(), (TBufferCoord{1, 1}));
+
+    // A window closed without rows leaves nothing to bring back.
+    FileSearchResultsForm->ClearResults1->trigger();
+    closeResults();
+    EXPECT_FALSE(item->isEnabled());
+    MenuItem(*Frame, "Close1")->trigger();
+    Settle();
+    EXPECT_EQ(Docs().Count(), 0);
+    EXPECT_FALSE(MenuItem(*Frame, "View1")->isVisible());
+}
+
+TEST_F(FindInFilesTest, ShowInFoldersSelectsTheFilesFolderInThePanel)
+{
+    StartFrame();
+    const QString tree = Folder.filePath("tree");
+    QDir().mkpath(tree);
+    MakeFile("tree/other.txt", "nothing\n");
+    MakeFile("tree/a.txt", "needle\n");
+    FindInFiles("needle", tree);
+    WaitForScan();
+    const PanelControls panel = Panel();
+    panel.PageControl1->setCurrentWidget(panel.FavoriteFilesTabSheet);
+    QTableView* list = FileSearchResultsForm->ListView1;
+    QApplication::setActiveWindow(Frame.get());
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    PressKey(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(FileSearchResultsForm->PopupMenu1->isVisible());
+    FileSearchResultsForm->ShowInFolders1->trigger();
+    FileSearchResultsForm->PopupMenu1->hide();
+    EXPECT_EQ(panel.PageControl1->currentWidget(), panel.FoldersTabSheet);
+    EXPECT_EQ(panel.FoldersTreeView->Directory(), tree);
+    EXPECT_EQ(panel.FilesListView->currentIndex().data().toString(), "a.txt");
+    EXPECT_TRUE(panel.FoldersTreeView->hasFocus());
 }
 
 TEST_F(FindInFilesTest, TheFirstEnterSearchesForTheLastTextInTheLastFolder)

@@ -528,6 +528,70 @@ TEST_F(FileScanTest, LargeFilesReadInPiecesGiveTheSamePositions)
     EXPECT_EQ(rows[rows.size() - 2].MatchStart, int(TFileSearcher::PieceSize + 101));
 }
 
+// Each row knows its line's number and the column the editor's status bar
+// shows for a caret at the match: bytes before it on the line, plus 1.
+TEST_F(FileScanTest, RowsKnowTheirLineAndTheStatusBarColumn)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* pattern; // UTF-8
+        int line;
+        int column;
+        int matchBytes;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "one\ntwo\nabc needle\n", "needle", 3, 5, 6},
+        {"CR LF", "one\r\ntwo\r\nabc needle\r\n", "needle", 3, 5, 6},
+        {"CR", "one\rtwo\rabc needle\r", "needle", 3, 5, 6},
+        {"blank lines of each kind", "\r\n\n\r\rneedle", "needle", 5, 1, 6},
+        {"first line, no line end", "needle", "needle", 1, 1, 6},
+        {"a tab counts one", "\n\tneedle\n", "needle", 2, 2, 6},
+        {"UTF-8 counts bytes", "\n\xC3\xA9\xF0\x9F\x98\x80 n\xC3\xA9" "edle\n", "n\xC3\xA9" "edle", 2, 8, 7},
+        {"Latin-1, a byte a character", "\ncaf\xE9 n\xE9" "edle\n", "n\xC3\xA9" "edle", 2, 6, 6},
+    };
+    for (const Case& test : cases) {
+        const TResultList rows = SearchOne(Write("lines.txt", test.bytes), QString::fromUtf8(test.pattern));
+        ASSERT_EQ(rows.size(), 1U) << test.what;
+        EXPECT_EQ(rows[0].LineNumber(), test.line) << test.what;
+        EXPECT_EQ(rows[0].Column(), test.column) << test.what;
+        EXPECT_EQ(rows[0].MatchBytes(), test.matchBytes) << test.what;
+    }
+}
+
+// The reference for large files: the 1-based line of every occurrence.
+std::vector<int> NaiveLines(const QByteArray& bytes, const QByteArray& pattern)
+{
+    std::vector<int> lines;
+    int line = 1;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (QByteArrayView(bytes).sliced(at).startsWith(pattern)) {
+            lines.push_back(line);
+            at += pattern.size();
+        } else {
+            const bool crLf = bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+            line += bytes[at] == '\n' || (bytes[at] == '\r' && !crLf);
+            ++at;
+        }
+    }
+    return lines;
+}
+
+TEST_F(FileScanTest, LineNumbersGoOnAcrossThePiecesOfALargeFile)
+{
+    // Mixed line ends, so that a count of one kind would drift; matches on
+    // both sides of every piece edge.
+    QByteArray bytes;
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    for (int line = 0; bytes.size() < qsizetype(TFileSearcher::PieceSize) * 3; ++line)
+        bytes += QByteArray(line % 89, 'x') + (line % 7 == 0 ? "key" : "") + ends[line % 3];
+    const TResultList rows = SearchOne(Write("large.txt", bytes), "key");
+    std::vector<int> lines;
+    for (const ResultInfo& row : rows)
+        lines.push_back(row.LineNumber());
+    EXPECT_EQ(lines, NaiveLines(bytes, "key"));
+}
+
 TEST_F(FileScanTest, ALineLongerThanTheLargestBufferIsSearchedInWindows)
 {
     // Matches all along one line that does not fit the buffer, one of them

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,11 +29,15 @@ protected:
     QPointer<TFileSearchResultsForm> Form = new TFileSearchResultsForm(nullptr);
     std::vector<bool> Finished;
     std::vector<std::pair<QString, qint64>> Opened;
+    std::vector<int> OpenedLengths;
 
     void SetUp() override
     {
         Form->OnScanFinished = [this](bool anyRow) { Finished.push_back(anyRow); };
-        Form->OnOpenFile = [this](const QString& name, qint64 position) { Opened.emplace_back(name, position); };
+        Form->OnOpenFile = [this](const QString& name, qint64 position, int length) {
+            Opened.emplace_back(name, position);
+            OpenedLengths.push_back(length);
+        };
         Form->show();
     }
     void TearDown() override { delete Form.data(); }
@@ -90,6 +95,37 @@ TEST_F(ResultsWindowTest, RowsShowTheFileThePositionAndTheLine)
     EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0");
     EXPECT_EQ(Finished, (std::vector<bool>{true, true, false}));
     EXPECT_TRUE(Form->isVisible());
+}
+
+// The Line and Col columns stand between Path and Text; the cancellation
+// row has neither.
+TEST_F(ResultsWindowTest, RowsShowTheLineAndTheColumnBesideThePath)
+{
+    Write("a.txt", "one\ntwo\nabc needle\n");
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    QHeaderView* header = Form->ListView1->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual)
+        shown << Form->ListView1->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    EXPECT_EQ(shown, (QStringList{"Path", "Line", "Col", "Text"}));
+    const auto cell = [&](const char* caption) {
+        for (int column = 0; column < header->count(); ++column)
+            if (Form->ListView1->model()->headerData(column, Qt::Horizontal).toString() == caption)
+                return Cell(0, column);
+        return QString("no column %1").arg(caption);
+    };
+    EXPECT_EQ(cell("Line"), "3");
+    EXPECT_EQ(cell("Col"), "5");
+    EXPECT_EQ(cell("Text"), "abc needle");
+
+    WriteBigFile();
+    Form->Scan(Folder.path(), "match", true, 0);
+    Form->CancelScan();
+    WaitForScan();
+    const int last = Form->ListView1->model()->rowCount() - 1;
+    for (int column = 1; column < header->count(); ++column)
+        EXPECT_EQ(Cell(last, column), "") << column;
 }
 
 TEST_F(ResultsWindowTest, ABurstOfRowsGoesInWholeAndInOrderBeforeTheScanEnds)
@@ -237,6 +273,90 @@ TEST_F(ResultsWindowTest, ClearResultsEmptiesTheListAndTheMenuOnlyShowsOverRows)
     Form->PopupMenu1->hide();
     EXPECT_EQ(Form->ListView1->model()->rowCount(), 0);
     EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 0");
+}
+
+// Next and Previous walk the match rows from the current one, open each
+// with the bytes of its match, and go round at either end, saying so.
+TEST_F(ResultsWindowTest, NextAndPreviousWalkTheRowsAndGoRoundAtTheEnds)
+{
+    const QString path = Write("a.txt", "n\xC3\xA9" "edle\nn\xC3\xA9" "edle x n\xC3\xA9" "edle\n");
+    EXPECT_FALSE(Form->OpenNextResult()) << "no rows";
+    Form->Scan(Folder.path(), QString::fromUtf8("n\xC3\xA9" "edle"), false, 0);
+    WaitForScan();
+    ASSERT_EQ(Form->MatchCount(), 3);
+    const auto current = [&] { return Form->ListView1->currentIndex().row(); };
+    EXPECT_TRUE(Form->OpenNextResult());
+    EXPECT_EQ(current(), 0);
+    Form->OpenNextResult();
+    Form->OpenNextResult();
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3");
+    Form->OpenNextResult();
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3 - back at the first result");
+    Form->OpenPreviousResult();
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3 - back at the last result");
+    Form->OpenPreviousResult();
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(Form->StatusBar1->text(), "Results Founds: 3");
+    using Opening = std::pair<QString, qint64>;
+    EXPECT_EQ(Opened, (std::vector<Opening>{{path, 0}, {path, 9}, {path, 19}, {path, 0}, {path, 19}, {path, 9}}));
+    EXPECT_EQ(OpenedLengths, std::vector<int>(6, 7));
+
+    // The cancellation row is passed by.
+    WriteBigFile();
+    Form->Scan(Folder.path(), "match", true, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Form->ListView1->model()->rowCount() > 0; }, 60000));
+    Form->CancelScan();
+    WaitForScan();
+    const int matches = Form->MatchCount();
+    ASSERT_GE(matches, 1);
+    Form->OpenPreviousResult();
+    EXPECT_EQ(current(), matches - 1);
+    Form->OpenNextResult();
+    EXPECT_EQ(current(), 0);
+}
+
+TEST_F(ResultsWindowTest, TheMenuCopiesThePathAndTheLineAndShowsTheFolder)
+{
+    const QString path = Write("a.txt", "one\n\tabc needle\n");
+    std::vector<QString> shownFolders;
+    Form->OnShowInFolders = [&](const QString& fileName) { shownFolders.push_back(fileName); };
+    Form->Scan(Folder.path(), "needle", false, 0);
+    WaitForScan();
+    Form->ListView1->setFocus();
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(0, 0));
+    const QPoint row = Form->ListView1->visualRect(Form->ListView1->currentIndex()).center();
+    const auto choose = [&](QAction* item) {
+        emit Form->ListView1->customContextMenuRequested(row);
+        EXPECT_TRUE(Form->PopupMenu1->isVisible());
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        Form->PopupMenu1->hide();
+    };
+    EXPECT_EQ(Form->CopyPath1->text(), "Copy &Path");
+    choose(Form->CopyPath1);
+    EXPECT_EQ(QApplication::clipboard()->text(), path);
+    EXPECT_EQ(Form->CopyLine1->text(), "Copy &Line");
+    choose(Form->CopyLine1);
+    EXPECT_EQ(QApplication::clipboard()->text(), "\tabc needle");
+    EXPECT_EQ(Form->ShowInFolders1->text(), "Show in &Folders");
+    choose(Form->ShowInFolders1);
+    EXPECT_EQ(shownFolders, std::vector<QString>{path});
+
+    // On the cancellation row they have nothing to act on.
+    WriteBigFile();
+    Form->Scan(Folder.path(), "match", true, 0);
+    Form->CancelScan();
+    WaitForScan();
+    Form->ListView1->setCurrentIndex(Form->ListView1->model()->index(Form->ListView1->model()->rowCount() - 1, 0));
+    emit Form->ListView1->customContextMenuRequested(row);
+    EXPECT_FALSE(Form->CopyPath1->isEnabled());
+    EXPECT_FALSE(Form->CopyLine1->isEnabled());
+    EXPECT_FALSE(Form->ShowInFolders1->isEnabled());
+    EXPECT_TRUE(Form->ClearResults1->isEnabled());
+    Form->PopupMenu1->hide();
 }
 
 TEST_F(ResultsWindowTest, TheMatchIsDrawnInBold)
