@@ -6,12 +6,16 @@
 // between the first match being found and it being shown.
 //
 // Usage: bench-findinfiles [megabytes [files [sections]]]   (defaults 150,
-// 10000 and all sections; sections is a comma-separated choice of compare,
-// window, latency, rows, million, huge, ours; "ours" times only our scan of a common word, for
-// profiling)
+// 10000 and compare,window,latency,loaded; sections is a comma-separated choice of compare,
+// window, latency, loaded, rows, million, huge, ours; "ours" times only our scan of a common word, for
+// profiling; "loaded" repeats compare and window while two busy processes of
+// the same priority keep both cores of a two-core machine busy, as a build
+// running beside the search does)
 // Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
 // generated tree; _usr_include for /usr/include), "FIGURE scan_ui_latency_ms",
-// "FIGURE first_row_latency_ms".
+// "FIGURE first_row_latency_ms", and under load
+// "FIGURE find_in_files_ratio_vs_ripgrep_loaded" and
+// "FIGURE scan_ui_latency_ms_loaded".
 
 #include "Benchsupport.h"
 #include "platform/Filedescriptor.h"
@@ -25,6 +29,8 @@
 #include <QTableView>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -259,14 +265,16 @@ WindowRun RunWindow(const std::string& folder, const std::string& pattern)
     clock.start();
     sinceTick.start();
     waitedAtTick = RunQueueWaitMs();
+    const double cpuStart = ThreadCpuMs();
     ticker.start();
     form.Scan(QString::fromStdString(folder), QString::fromStdString(pattern), true, 0);
     while (form.Scanning())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    std::printf("window scan of \"%s\": %d rows, longest gap %.1f ms (%.1f ms less waiting for a processor), first row shown at %.1f ms\n",
-                pattern.c_str(), form.ListView1->model()->rowCount(), run.longestGapMs, run.longestOwnGapMs,
-                run.firstRowMs);
+    std::printf("window scan of \"%s\": %d rows in %.0f ms (window thread %.0f ms of processor), longest gap %.1f ms "
+                "(%.1f ms less waiting for a processor), first row shown at %.1f ms\n",
+                pattern.c_str(), form.ListView1->model()->rowCount(), static_cast<double>(clock.nsecsElapsed()) / 1e6,
+                ThreadCpuMs() - cpuStart, run.longestGapMs, run.longestOwnGapMs, run.firstRowMs);
     return run;
 }
 
@@ -285,6 +293,40 @@ double FirstRowsReadyMs(const std::string& folder, const std::string& pattern)
     scan.Wait();
     return static_cast<double>(first.load()) / 1e6;
 }
+
+// Processes that do nothing but spin, at the priority they were started
+// with, for as long as the object lives: the load of a build beside the
+// search. They die with this process too.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int index = 0; index < count; ++index) {
+            const pid_t child = ::fork();
+            if (child < 0)
+                throw std::runtime_error("fork failed");
+            if (child == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile std::uint64_t spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            FChildren.push_back(child);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (const pid_t child : FChildren)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : FChildren)
+            ::waitpid(child, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> FChildren;
+};
 
 // A memory figure of this process from /proc/self/status ("VmRSS:" now,
 // "VmHWM:" its peak), in megabytes.
@@ -497,7 +539,7 @@ int main(int argc, char** argv)
         std::printf("generated %zu MB in %zu files in %.1f s; %u cores\n", megabytes, files, SecondsSince(start),
                     std::thread::hardware_concurrency());
         const std::string tree = root.Path().string();
-        const std::string sections = argc > 3 ? argv[3] : "compare,window,latency";
+        const std::string sections = argc > 3 ? argv[3] : "compare,window,latency,loaded";
         const auto wanted = [&](const char* section) { return sections.find(section) != std::string::npos; };
 
         if (wanted("compare")) {
@@ -532,6 +574,16 @@ int main(int argc, char** argv)
         }
         std::printf("FIGURE scan_ui_latency_ms %.1f\n", longestGap);
         std::printf("FIGURE scan_ui_latency_own_ms %.1f\n", longestOwnGap);
+        }
+        if (wanted("loaded")) {
+            const BusyProcesses load(2);
+            const double ratio = Compare("tree, loaded", tree, {"frobnicate", "return"});
+            double longestGap = 0;
+            RunWindow(tree, "frobnicate"); // loads the fonts, as a running program has
+            for (const char* pattern : {"return", "index"})
+                longestGap = std::max(longestGap, RunWindow(tree, pattern).longestGapMs);
+            std::printf("FIGURE find_in_files_ratio_vs_ripgrep_loaded %.3f\n", ratio);
+            std::printf("FIGURE scan_ui_latency_ms_loaded %.1f\n", longestGap);
         }
         if (wanted("latency")) {
         std::vector<double> latencies;

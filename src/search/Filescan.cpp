@@ -15,7 +15,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,17 +82,6 @@ TLineEnds CountLineEnds(const char* data, std::size_t size)
         }
     }
     return {static_cast<qint64>(lineFeeds + returns - 2 * pairs), static_cast<qint64>(lineFeeds + returns - pairs)};
-}
-
-// The scan's threads give way to the program's other threads (above all the
-// one that draws the windows) whenever both want a core: a scan keeps every
-// core busy, and the window must still answer at once. Only the calling
-// thread is lowered; on an otherwise idle machine the scan is as fast.
-void LowerThreadPriority()
-{
-    constexpr int BackgroundNiceness = 10;
-    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(current + BackgroundNiceness, 19));
 }
 
 bool IsLineEnd(char byte)
@@ -444,7 +432,6 @@ bool TFileScan::TryTakeRows(TResultList& rows, bool& finished)
 // Runs on the walking thread.
 void TFileScan::Walk()
 {
-    LowerThreadPriority();
     const std::string root = EncodeFileName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString();
     TSearchScope scope(FRequest.Scope, root);
     const bool excluded = scope.ExcludesRoot();
@@ -557,7 +544,6 @@ bool TFileScan::Enqueue(std::string path)
 // Runs on each worker thread.
 void TFileScan::Work()
 {
-    LowerThreadPriority();
     TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord);
     const auto arena = std::make_shared<TResultArena>();
     TResultList rows;

@@ -74,8 +74,8 @@ public:
     // set when no more will come.
     TResultList TakeRows(bool& finished);
     // The same without waiting: false, and nothing taken, while a scan
-    // thread holds the rows. The window's thread must not wait for a thread
-    // of lower priority that another program keeps off the processor.
+    // thread holds the rows. The window's thread must not wait for a scan
+    // thread that other work has kept off the processor while it held them.
     bool TryTakeRows(TResultList& rows, bool& finished);
     // True when Cancel came before the scan had found everything.
     bool WasCancelled() const;
