@@ -5,6 +5,7 @@
 #include "documents/Childform.h"
 #include "config/Settingsschema.h"
 #include "platform/Inifile.h"
+#include "editor/Regexsearch.h"
 #include "editor/Synmemo.h"
 
 namespace {
@@ -12,6 +13,11 @@ namespace {
 int WithOption(int options, int option, bool present)
 {
     return present ? options | option : options & ~option;
+}
+
+QString PatternError(const QString& pattern)
+{
+    return QString::fromStdString(RegexPatternError(pattern.toUtf8().toStdString()));
 }
 
 } // namespace
@@ -34,6 +40,7 @@ void TMainForm::Find1Click()
     int options = FindDialog1->Options();
     options = WithOption(options, frMatchCase, Settings::Read(*IniFile, Settings::MatchCase));
     options = WithOption(options, frWholeWord, Settings::Read(*IniFile, Settings::WholeWord));
+    options = WithOption(options, frRegularExpression, Settings::Read(*IniFile, Settings::RegularExpression));
     options = WithOption(options, frDown, !Settings::Read(*IniFile, Settings::DirectionUp));
     FindDialog1->SetOptions(options);
     const QString selected = document->SynMemo1->GetSelText();
@@ -42,14 +49,24 @@ void TMainForm::Find1Click()
     FindDialog1->Execute();
 }
 
+// A regular expression that does not compile is refused in the dialog, with
+// the engine's reason; nothing is searched and nothing is written.
 void TMainForm::FindDialog1Find()
 {
     const int options = FindDialog1->Options();
+    if (options & frRegularExpression) {
+        const QString error = PatternError(FindDialog1->FindText());
+        if (!error.isEmpty()) {
+            FindDialog1->ShowError(error);
+            return;
+        }
+    }
     {
         const TIniFile::Batch batch(*IniFile);
         Settings::Write(*IniFile, Settings::MatchCase, (options & frMatchCase) != 0);
         Settings::Write(*IniFile, Settings::WholeWord, (options & frWholeWord) != 0);
         Settings::Write(*IniFile, Settings::DirectionUp, (options & frDown) == 0);
+        Settings::WriteAddedKey(*IniFile, Settings::RegularExpression, (options & frRegularExpression) != 0);
     }
     IniFile->UpdateFile();
     SearchActiveDocument(FindDialog1->FindText());

@@ -13,11 +13,12 @@ static_assert(Filter.defaultValue == ffmAll && Filter.minimum == ffmAll && Filte
 
 namespace {
 
-constexpr std::array<const TKey*, 19> ValueKeys{
+constexpr std::array<const TKey*, 20> ValueKeys{
     &StoreWindowSizes, &MainWindowSize,       &ShowFoldersFiles, &VertDivider,      &HorzDivider,
     &ActivePageIndex,  &AutoHideFoldersFiles, &AutoHideDelay,    &MaxRecentAllowed, &MaxRecentDisplayed,
     &LoadPrevious,     &Filter,               &Extensions,       &MatchCase,        &WholeWord,
     &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders, &SkipIgnoredFiles,
+    &RegularExpression,
 };
 
 } // namespace
@@ -72,6 +73,12 @@ bool Read(const TIniFile& iniFile, const QString& section, const TBoolKey& key)
 QString Read(const TIniFile& iniFile, const QString& section, const TStringKey& key, const QString& defaultValue)
 {
     return iniFile.ReadString(section, key.name, defaultValue);
+}
+
+void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value)
+{
+    if (value != key.defaultValue || Exists(iniFile, key))
+        Write(iniFile, key, value);
 }
 
 void Write(TIniFile& iniFile, const TBoolKey& key, bool value)

@@ -113,6 +113,8 @@ inline constexpr TBoolKey SearchHighlightedText{{SearchOptionsSection, QLatin1St
 inline constexpr TBoolKey IncludeSubfolders{{SearchOptionsSection, QLatin1StringView("IncludeSubfolders")}, false};
 // Find in Files leaves out what .gitignore and the other ignore files do.
 inline constexpr TBoolKey SkipIgnoredFiles{{SearchOptionsSection, QLatin1StringView("SkipIgnoredFiles")}, true};
+// The search text is a regular expression; shared by Find, Replace and Find in Files.
+inline constexpr TBoolKey RegularExpression{{SearchOptionsSection, QLatin1StringView("RegularExpression")}, false};
 
 // --- SYNTAX:<highlighter> ---------------------------------------------------
 // Their section is SyntaxSection(name), given to Read and Write.
@@ -142,6 +144,10 @@ bool Read(const TIniFile& iniFile, const QString& section, const TBoolKey& key);
 QString Read(const TIniFile& iniFile, const QString& section, const TStringKey& key, const QString& defaultValue);
 
 void Write(TIniFile& iniFile, const TBoolKey& key, bool value);
+// For a key a later version added: writes it only when the file holds it
+// already or `value` is not its default, so that a file of an earlier
+// version is written back as it was until the user changes the setting.
+void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value);
 void Write(TIniFile& iniFile, const TIntegerKey& key, int value);
 void Write(TIniFile& iniFile, const TStringKey& key, const QString& value);
 void Write(TIniFile& iniFile, const QString& section, const TBoolKey& key, bool value);

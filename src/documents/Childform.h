@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -20,6 +22,8 @@ class TStatusMessagePanel;
 struct TSnapshot;
 class TSynCustomHighlighter;
 class TSynMemo;
+struct TBufferCoord;
+enum class TSearchOutcome;
 
 // When a document's unsaved text is kept on disk: once the document has been
 // quiet for a while after its last change, and at the latest a few seconds
@@ -73,8 +77,10 @@ public:
     void ShowError(const QString& text);
     void ShowNotice(const QString& text);
     // Runs one search for `Text` in the editor with the Find dialog's options
-    // (frDown, frMatchCase, frWholeWord); reports "No More Matches Found!"
-    // when there is no further match.
+    // (frDown, frMatchCase, frWholeWord, frRegularExpression); reports "No
+    // More Matches Found!" when there is no further match. A regular
+    // expression over a large text may end after this returns (the status
+    // says it is searching meanwhile).
     void FindInDocument(const QString& Text, int Options);
     // The question before a modified document closes; true when it may.
     bool QuerySave();
@@ -127,6 +133,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FinishFind(TSearchOutcome outcome, const std::optional<std::pair<TBufferCoord, TBufferCoord>>& droppedBlock,
+                    const QString& Text);
+
     TDocumentHost* FHost;
     void CreateStatusBar();
     void CreatePopupMenu();

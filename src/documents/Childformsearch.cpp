@@ -25,6 +25,8 @@ int EditorSearchOptions(int findOptions)
         options |= ssoMatchCase;
     if (findOptions & frWholeWord)
         options |= ssoWholeWord;
+    if (findOptions & frRegularExpression)
+        options |= ssoRegularExpression;
     return options;
 }
 
@@ -40,12 +42,38 @@ void TChildForm::FindInDocument(const QString& Text, int Options)
         droppedBlock.emplace(SynMemo1->GetBlockBegin(), SynMemo1->GetBlockEnd());
         SynMemo1->SetCaretXY(droppedBlock->first);
     }
-    if (SynMemo1->SearchReplace(Text, QString(), options) != 0)
+    if (!(options & ssoRegularExpression)) {
+        const bool found = SynMemo1->SearchReplace(Text, QString(), options) != 0;
+        FinishFind(found ? TSearchOutcome::Found : TSearchOutcome::NotFound, droppedBlock, Text);
+        return;
+    }
+    SynMemo1->SearchRegex(Text, options, [this, droppedBlock, Text](TSearchOutcome outcome) {
+        FinishFind(outcome, droppedBlock, Text);
+    });
+    if (SynMemo1->IsSearching())
+        ShowStatus(QStringLiteral("Searching... (Esc to stop)"));
+}
+
+void TChildForm::FinishFind(TSearchOutcome outcome,
+                            const std::optional<std::pair<TBufferCoord, TBufferCoord>>& droppedBlock,
+                            const QString& Text)
+{
+    if (StatusText() == QLatin1String("Searching... (Esc to stop)"))
+        ShowStatus(QString());
+    if (outcome == TSearchOutcome::Found)
         return;
 
     if (droppedBlock) {
         SynMemo1->SetBlockBegin(droppedBlock->first);
         SynMemo1->SetBlockEnd(droppedBlock->second);
+    }
+    if (outcome == TSearchOutcome::Cancelled) {
+        ShowStatus(QStringLiteral("Search stopped"));
+        return;
+    }
+    if (outcome == TSearchOutcome::InvalidPattern) {
+        ShowError(SynMemo1->RegexError(Text));
+        return;
     }
     ShowError(NoMoreMatches);
     if (FHost && FHost->IsFindDialogShown()) {

@@ -28,6 +28,22 @@ struct TSynSearchHit {
 // Receives each match in text order; returning false stops the search.
 using TSynSearchSink = std::function<bool(const TSynSearchMatch&)>;
 
+// What Find and Find in Files ask of a search engine, plain text or regular
+// expression: every match of a text with its line, or the one next to an
+// offset. Both engines keep matches inside one line.
+class TSearchEngine {
+public:
+    virtual ~TSearchEngine() = default;
+    // Reports every match in [data, data + size) from the start, in order, to
+    // `sink` until it returns false. Returns the number of matches reported.
+    virtual std::size_t FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const = 0;
+    // Forwards: the first match that starts at or after fromOffset.
+    // Backwards: the match with the greatest start that ends at or before
+    // fromOffset. fromOffset is clamped to size.
+    virtual std::optional<TSynSearchHit> FindNext(const char* data, std::size_t size, std::size_t fromOffset,
+                                                  bool backwards) const = 0;
+};
+
 // The editor's plain-text search engine over a text's bytes, shared by Find
 // and Find in Files so that both agree on what a match is.
 //
@@ -48,7 +64,7 @@ using TSynSearchSink = std::function<bool(const TSynSearchMatch&)>;
 // The object keeps no state between searches besides its pattern and options,
 // and no global state; one object must not be used by two threads at once, but
 // separate objects may search on separate threads.
-class TSynEditSearch {
+class TSynEditSearch final : public TSearchEngine {
 public:
     TSynEditSearch();
 
@@ -65,7 +81,7 @@ public:
 
     // Reports every match in [data, data + size) from the start, in order, to
     // `sink` until it returns false. Returns the number of matches reported.
-    std::size_t FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const;
+    std::size_t FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const override;
 
     // Forwards: the first match that starts at or after fromOffset.
     // Backwards: the match with the greatest start that ends at or before
@@ -73,7 +89,7 @@ public:
     // the match decide whole words even when they lie beyond fromOffset.
     // fromOffset is clamped to size.
     std::optional<TSynSearchHit> FindNext(const char* data, std::size_t size, std::size_t fromOffset,
-                                          bool backwards) const;
+                                          bool backwards) const override;
 
     // Whether `byte` counts as part of a word for WholeWord.
     static bool IsWordByte(unsigned char byte);

@@ -3,12 +3,15 @@
 #include "platform/Colors.h"
 #include "editor/Textmodel.h"
 
+#include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
 
+class TRegexSearchJob;
 class TSynCustomHighlighter;
 class TSynLexerAdapter;
+struct TSynSearchHit;
 
 // A place in the text: Char is the 1-based byte position in the line, Line
 // the 1-based line.
@@ -21,8 +24,12 @@ struct TBufferCoord {
 // What changed, as OnStatusChange reports it.
 enum TSynStatusChange : int { scCaretX = 1, scCaretY = 2, scModified = 4, scReadOnly = 8 };
 
-// Options of SearchReplace.
-enum TSynSearchOption : int { ssoMatchCase = 1, ssoWholeWord = 2, ssoBackwards = 4 };
+// Options of SearchReplace, SearchRegex and the replacing commands.
+// ssoRegularExpression: the search text is a regular expression (TRegexSearch).
+enum TSynSearchOption : int { ssoMatchCase = 1, ssoWholeWord = 2, ssoBackwards = 4, ssoRegularExpression = 8 };
+
+// How a search of SearchRegex ended.
+enum class TSearchOutcome { Found, NotFound, Cancelled, InvalidPattern };
 
 // The editor control: QScintilla set up as a plain code editor (gutter with
 // line numbers that sizes itself, a silver right-margin line after column 80,
@@ -123,12 +130,41 @@ public:
     // Returns the number of matches found (0 or 1).
     int SearchReplace(const QString& search, const QString& replace, int options);
 
+    // Finds the regular expression `pattern` from the caret and selects the
+    // match as SearchReplace does (ssoMatchCase, ssoWholeWord, ssoBackwards).
+    // A text that takes longer than a few milliseconds is searched in slices
+    // between turns of the event loop, on the editor's own bytes: `done` runs
+    // when the search is over (at once when it is quick). Escape anywhere in
+    // the program, a change of the text, CancelSearch and the next search end
+    // a running one as Cancelled.
+    void SearchRegex(const QString& pattern, int options, std::function<void(TSearchOutcome)> done);
+    bool IsSearching() const;
+    void CancelSearch();
+    // The engine's message for a regular expression that does not compile as
+    // this text is encoded; empty when it compiles.
+    QString RegexError(const QString& pattern) const;
+
+    // Replace: when the selection is a match of `search` (with `options`, as
+    // SearchReplace or, with ssoRegularExpression, SearchRegex would find
+    // it), replaces it with `replacement` (with \1..\9 for a regular
+    // expression's groups) and returns true. Nothing on a read-only text.
+    bool ReplaceSelection(const QString& search, const QString& replacement, int options);
+    // Replaces every match from the start of the text to its end, as one
+    // step of undo; returns how many. Matches are found in the text as it
+    // was (a replacement is never searched again).
+    int ReplaceAll(const QString& search, const QString& replacement, int options);
+
     std::function<void(int changes)> OnStatusChange;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class TRegexSearchJob;
+    // Selects a match found from the caret, the caret at its far end in the
+    // direction of the search.
+    void SelectFound(const TSynSearchHit& hit, bool backwards);
+    const char* CharacterPointer() const;
     class TWritableWhileLoading;
     class TQuietWhileLoading;
     void AppendLoaded(QByteArrayView bytes);
@@ -161,5 +197,6 @@ private:
     int FLastCaretY = 1;
     int FGutterDigits = 0;
     int FSpecialLine = -1;
+    QPointer<QObject> FSearchJob; // the TRegexSearchJob of a search in slices
     bool FLongLinesBroken = false;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int KnownOptions = frDown | frWholeWord | frMatchCase;
+constexpr int KnownOptions = frDown | frWholeWord | frMatchCase | frRegularExpression;
 
 template <typename T>
 T* Named(T* object, const char* name)
@@ -39,6 +39,18 @@ TFindDialog::TFindDialog(QWidget* parent)
     FindWhatLabel->setBuddy(FindTextEdit);
     WholeWordCheckBox = Named(new QCheckBox(QStringLiteral("Match &whole word only"), this), "WholeWordCheckBox");
     MatchCaseCheckBox = Named(new QCheckBox(QStringLiteral("Match &case"), this), "MatchCaseCheckBox");
+    RegularExpressionCheckBox =
+        Named(new QCheckBox(QStringLiteral("Regular e&xpression"), this), "RegularExpressionCheckBox");
+    ErrorLabel = Named(new QLabel(this), "ErrorLabel");
+    ErrorLabel->setWordWrap(true);
+    ErrorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ErrorLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ErrorLabel->hide();
+    FindTextEdit->setAccessibleName(QStringLiteral("Find what"));
+    WholeWordCheckBox->setAccessibleName(QStringLiteral("Match whole word only"));
+    MatchCaseCheckBox->setAccessibleName(QStringLiteral("Match case"));
+    RegularExpressionCheckBox->setAccessibleName(QStringLiteral("Regular expression"));
+    ErrorLabel->setAccessibleName(QStringLiteral("Error in the search text"));
 
     DirectionGroupBox = Named(new QGroupBox(QStringLiteral("Direction"), this), "DirectionGroupBox");
     UpRadioButton = Named(new QRadioButton(QStringLiteral("&Up"), DirectionGroupBox), "UpRadioButton");
@@ -61,6 +73,7 @@ TFindDialog::TFindDialog(QWidget* parent)
     checkBoxes->addStretch(1);
     checkBoxes->addWidget(WholeWordCheckBox);
     checkBoxes->addWidget(MatchCaseCheckBox);
+    checkBoxes->addWidget(RegularExpressionCheckBox);
     auto* optionsRow = new QHBoxLayout;
     optionsRow->addLayout(checkBoxes);
     optionsRow->addStretch(1);
@@ -72,17 +85,23 @@ TFindDialog::TFindDialog(QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->addLayout(textRow, 0, 0);
     layout->addLayout(optionsRow, 1, 0);
+    layout->addWidget(ErrorLabel, 2, 0);
     layout->addLayout(buttons, 0, 1, 2, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(FindTextEdit, WholeWordCheckBox);
     setTabOrder(WholeWordCheckBox, MatchCaseCheckBox);
-    setTabOrder(MatchCaseCheckBox, UpRadioButton);
+    setTabOrder(MatchCaseCheckBox, RegularExpressionCheckBox);
+    setTabOrder(RegularExpressionCheckBox, UpRadioButton);
     setTabOrder(UpRadioButton, DownRadioButton);
     setTabOrder(DownRadioButton, FindNextButton);
     setTabOrder(FindNextButton, CancelButton);
 
-    connect(FindTextEdit, &QLineEdit::textChanged, this, [this] { UpdateFindNextButton(); });
+    connect(FindTextEdit, &QLineEdit::textChanged, this, [this] {
+        UpdateFindNextButton();
+        ErrorLabel->hide();
+    });
+    connect(RegularExpressionCheckBox, &QCheckBox::toggled, ErrorLabel, &QLabel::hide);
     connect(FindNextButton, &QPushButton::clicked, this, [this] {
         if (OnFind && !FindText().isEmpty())
             OnFind();
@@ -110,6 +129,8 @@ int TFindDialog::Options() const
         options |= frWholeWord;
     if (MatchCaseCheckBox->isChecked())
         options |= frMatchCase;
+    if (RegularExpressionCheckBox->isChecked())
+        options |= frRegularExpression;
     return options;
 }
 
@@ -119,6 +140,19 @@ void TFindDialog::SetOptions(int options)
     (options & frDown ? DownRadioButton : UpRadioButton)->setChecked(true);
     WholeWordCheckBox->setChecked((options & frWholeWord) != 0);
     MatchCaseCheckBox->setChecked((options & frMatchCase) != 0);
+    RegularExpressionCheckBox->setChecked((options & frRegularExpression) != 0);
+}
+
+void TFindDialog::ShowError(const QString& message)
+{
+    ErrorLabel->setText(message);
+    ErrorLabel->show();
+    FindTextEdit->setFocus(Qt::OtherFocusReason);
+}
+
+QString TFindDialog::ErrorText() const
+{
+    return ErrorLabel->isHidden() ? QString() : ErrorLabel->text();
 }
 
 void TFindDialog::Execute()

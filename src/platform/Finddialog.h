@@ -13,12 +13,15 @@ class QRadioButton;
 
 // Options of the Find dialog, combined as flags. Bits the dialog does not know
 // are kept as they were set.
-enum TFindOption : int { frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4 };
+// frRegularExpression: the text is a regular expression.
+enum TFindOption : int { frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4, frRegularExpression = 0x8 };
 
-// The modeless Find dialog: the search text, "whole word" and "match case",
-// the direction, and the buttons Find Next and Cancel. It does not search by
-// itself: each press of Find Next (or Enter) calls OnFind, which reads
-// FindText and Options. Cancel, Escape and the title bar's close button only
+// The modeless Find dialog: the search text, "whole word", "match case" and
+// "regular expression", the direction, and the buttons Find Next and Cancel.
+// It does not search by itself: each press of Find Next (or Enter) calls
+// OnFind, which reads FindText and Options, and may refuse the text with
+// ShowError (a pattern that does not compile), which shows the reason under
+// the text until it is edited. Cancel, Escape and the title bar's close button only
 // hide it; the text and options stay for the next time.
 //
 // OnShow runs when the dialog appears and OnClose when it disappears (not when
@@ -31,8 +34,8 @@ public:
 
     QString FindText() const;
     void SetFindText(const QString& text);
-    // frDown, frWholeWord and frMatchCase as the controls show them, plus any
-    // other bits last set. Starts as frDown.
+    // frDown, frWholeWord, frMatchCase and frRegularExpression as the controls
+    // show them, plus any other bits last set. Starts as frDown.
     int Options() const;
     void SetOptions(int options);
 
@@ -40,10 +43,16 @@ public:
     // the search text selected in the focused edit. Returns at once.
     void Execute();
 
+    // Shows why the search text was refused, and puts the focus back in it.
+    void ShowError(const QString& message);
+    QString ErrorText() const;
+
     QLabel* FindWhatLabel = nullptr;
     QLineEdit* FindTextEdit = nullptr;
     QCheckBox* WholeWordCheckBox = nullptr;
     QCheckBox* MatchCaseCheckBox = nullptr;
+    QCheckBox* RegularExpressionCheckBox = nullptr;
+    QLabel* ErrorLabel = nullptr;
     QGroupBox* DirectionGroupBox = nullptr;
     QRadioButton* UpRadioButton = nullptr;
     QRadioButton* DownRadioButton = nullptr;

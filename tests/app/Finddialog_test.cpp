@@ -292,4 +292,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindNextCommand,
                                            FindNextCase{"DialogTextUp", false, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Regular expressions from the dialog, as a user types and ticks them.
+class FindRegexCommandTest : public FindCommandTest {
+protected:
+    void TypePatternAndTickTheBox(const char* pattern)
+    {
+        MenuItem(*Frame, "Find1")->trigger();
+        QTest::keyClicks(Edit(), pattern);
+        ToggleTheBoxWithTheKeyboard();
+        ASSERT_TRUE(CheckBox("RegularExpressionCheckBox")->isChecked());
+    }
+    // Tab past "whole word" and "match case", Space, and Shift+Tab back to the text.
+    void ToggleTheBoxWithTheKeyboard()
+    {
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(Dialog().focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(Dialog().focusWidget(), CheckBox("RegularExpressionCheckBox"));
+        QTest::keyClick(Dialog().focusWidget(), Qt::Key_Space);
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(Dialog().focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(Dialog().focusWidget(), Edit());
+    }
+    QLineEdit* Edit() { return Dialog().findChild<QLineEdit*>("FindTextEdit"); }
+};
+
+TEST_F(FindRegexCommandTest, ATickedPatternFindsItsMatchesAndTheBoxIsKept)
+{
+    OpenText("int a1 = 2;\nvalue b22;\n");
+    TypePatternAndTickTheBox("[a-z]\\d+");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "a1");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "b22");
+    EXPECT_TRUE(Ini().ReadBool("SEARCHOPTIONS", "RegularExpression", false));
+    PressButton(&Dialog(), "Cancel");
+    Frame.reset();
+    Settle();
+
+    OpenText("key\n");
+    MenuItem(*Frame, "Find1")->trigger();
+    EXPECT_TRUE(CheckBox("RegularExpressionCheckBox")->isChecked());
+    EXPECT_EQ(Dialog().Options(), frDown | frRegularExpression);
+}
+
+TEST_F(FindRegexCommandTest, APatternThatDoesNotCompileIsRefusedWithTheReasonAndNothingIsSearched)
+{
+    OpenText("(abc (abc\n");
+    TypePatternAndTickTheBox("(abc");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_TRUE(Dialog().ErrorText().contains("missing )")) << Dialog().ErrorText().toStdString();
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Dialog().FindText(), "(abc");
+    EXPECT_FALSE(Document->SynMemo1->GetSelAvail());
+    EXPECT_FALSE(Ini().ValueExists("SEARCHOPTIONS", "RegularExpression"));
+    // Plain text finds it; editing the text takes the message away.
+    ToggleTheBoxWithTheKeyboard();
+    EXPECT_EQ(Dialog().ErrorText(), "");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    EXPECT_EQ(Document->SynMemo1->GetSelText(), "(abc");
+}
+
 } // namespace

@@ -61,6 +61,47 @@ protected:
         Trigger(action);
         ASSERT_TRUE(answer.Answered()) << action;
     }
+    // Starts the frame on `stored`, uses every part that writes settings and
+    // returns the file as they leave it.
+    QByteArray WrittenBack(const QByteArray& stored)
+    {
+        EXPECT_TRUE(QDir(Folder.path()).mkdir("src"));
+        MakeFile("notes.txt", "alpha beta\ngamma delta\n");
+        MakeFile("old.c", "int old;\n");
+        MakeFile("src/main.c", "int main;\n");
+        WriteIni(stored);
+        StartFrame();
+        Settle();
+
+        // Find: its options are written on each search.
+        Trigger("Find1");
+        auto* find = Frame->findChild<TFindDialog*>("FindDialog1");
+        EXPECT_NE(find, nullptr);
+        EXPECT_TRUE(find->isVisible());
+        QTest::keyClicks(find->findChild<QLineEdit*>(), "absent");
+        {
+            ModalAnswerer noMore("OK");
+            EXPECT_TRUE(PressButton(find, "Find Next"));
+            EXPECT_TRUE(noMore.Answered());
+        }
+        EXPECT_TRUE(PressButton(find, "Cancel"));
+        // Find in Files writes its histories and options when it closes.
+        RunDialog("FindInFiles1", "Cancel");
+        // The settings dialog writes all of its keys and every scheme on OK.
+        RunDialog("Configure1", "OK");
+        Frame->close();
+        Settle();
+        // The lists the panel shows are written when they change.
+        for (TConfigBase* list :
+             std::initializer_list<TConfigBase*>{new TLectornBookmarks, new TLectornFavoriteFiles}) {
+            std::unique_ptr<TConfigBase> owned(list);
+            TIniFile ini(IniPath);
+            list->IniFile = &ini;
+            list->Load();
+            list->Save();
+        }
+        return ReadFile(IniPath);
+    }
 };
 
 // Each part of the program reads its keys and lists at start and writes
@@ -68,43 +109,8 @@ protected:
 // on the way.
 TEST_F(SettingsFileTest, EverySettingIsWrittenBackAsItWasStored)
 {
-    ASSERT_TRUE(QDir(Folder.path()).mkdir("src"));
-    MakeFile("notes.txt", "alpha beta\ngamma delta\n");
-    MakeFile("old.c", "int old;\n");
-    MakeFile("src/main.c", "int main;\n");
     const QByteArray stored = Fixture();
-    WriteIni(stored);
-    StartFrame();
-    Settle();
-
-    // Find: its options are written on each search.
-    Trigger("Find1");
-    auto* find = Frame->findChild<TFindDialog*>("FindDialog1");
-    ASSERT_NE(find, nullptr);
-    ASSERT_TRUE(find->isVisible());
-    QTest::keyClicks(find->findChild<QLineEdit*>(), "absent");
-    {
-        ModalAnswerer noMore("OK");
-        ASSERT_TRUE(PressButton(find, "Find Next"));
-        ASSERT_TRUE(noMore.Answered());
-    }
-    ASSERT_TRUE(PressButton(find, "Cancel"));
-    // Find in Files writes its histories and options when it closes.
-    RunDialog("FindInFiles1", "Cancel");
-    // The settings dialog writes all of its keys and every scheme on OK.
-    RunDialog("Configure1", "OK");
-    Frame->close();
-    Settle();
-    // The lists the panel shows are written when they change.
-    for (TConfigBase* list : std::initializer_list<TConfigBase*>{new TLectornBookmarks, new TLectornFavoriteFiles}) {
-        std::unique_ptr<TConfigBase> owned(list);
-        TIniFile ini(IniPath);
-        list->IniFile = &ini;
-        list->Load();
-        list->Save();
-    }
-
-    const QByteArray written = ReadFile(IniPath);
+    const QByteArray written = WrittenBack(stored);
     if (qEnvironmentVariableIsSet("LECTORN_DUMP_ROUNDTRIP")) {
         QFile dump(qEnvironmentVariable("LECTORN_DUMP_ROUNDTRIP"));
         if (dump.open(QIODevice::WriteOnly))
@@ -137,6 +143,15 @@ TEST_F(SettingsFileTest, AFileWithoutTheScopeKeysIsWrittenBackUnchanged)
     EXPECT_TRUE(dialog.GetScope().SkipIgnored);
     EXPECT_TRUE(dialog.GetScope().FileMasks.isEmpty());
     EXPECT_TRUE(dialog.GetScope().Exclude.isEmpty());
+}
+
+// A file of the version before the regular expressions, which has not their
+// key, comes back without it.
+TEST_F(SettingsFileTest, AFileWithoutTheKeysAddedLaterIsWrittenBackWithoutThem)
+{
+    const QByteArray stored = Fixture().replace("RegularExpression=1\n", "");
+    const QByteArray written = WrittenBack(stored);
+    EXPECT_TRUE(written == stored) << FirstDifference(written, stored);
 }
 
 // The file above is only a test of every setting while it holds each of

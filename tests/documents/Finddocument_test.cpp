@@ -5,6 +5,8 @@
 #include "support/Framefixture.h"
 #include "support/QtPrinters.h"
 
+#include <QTest>
+
 #include <optional>
 #include <ostream>
 
@@ -206,6 +208,93 @@ TEST_F(FindInDocumentTest, AMatchFarDownIsScrolledIntoView)
     const long shown = memo.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
     EXPECT_LE(first, 1499);
     EXPECT_GT(first + shown, 1499);
+}
+
+// Regular expressions: the same steps through a text as the plain search,
+// with the groups and anchors of a pattern.
+TEST_F(FindInDocumentTest, RegularExpressionsFindDownAndUpWithTheOptions)
+{
+    OpenText("int a1 = 2;\r\nValue b22;\r\nx\r\n");
+    Document->FindInDocument("[a-z]\\d+", frDown | frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{4, 6}));
+    Document->FindInDocument("[a-z]\\d+", frDown | frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{19, 22}));
+    Document->FindInDocument("[a-z]\\d+", frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{6, 4}));
+    Document->SynMemo1->SetCaretXY({1, 1});
+    Document->FindInDocument("^value", frDown | frRegularExpression | frMatchCase);
+    ExpectNoMoreMatches();
+    Document->FindInDocument("^value", frDown | frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{13, 18}));
+    Document->FindInDocument(";$", frDown | frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{22, 23}));
+}
+
+// A pattern that matches the empty string steps from line to line.
+TEST_F(FindInDocumentTest, AnEmptyMatchMovesOnToTheNextLine)
+{
+    OpenText("ab\ncd\n\nef");
+    for (const long lineStart : {3L, 6L, 7L}) {
+        Document->FindInDocument("^", frDown | frRegularExpression);
+        EXPECT_EQ(Current(), (Selection{lineStart, lineStart}));
+    }
+    Document->FindInDocument("^", frDown | frRegularExpression);
+    ExpectNoMoreMatches();
+}
+
+TEST_F(FindInDocumentTest, APatternThatDoesNotCompileSaysWhy)
+{
+    OpenText("(abc\n");
+    Document->FindInDocument("(abc", frDown | frRegularExpression);
+    EXPECT_EQ(Current(), (Selection{0, 0}));
+    EXPECT_TRUE(Document->StatusText().contains("missing )")) << Document->StatusText().toStdString();
+}
+
+// A text whose lines end in CR LF is searched line by line: a few hundred
+// thousand lines take longer than one slice, so the search goes on between
+// turns of the event loop.
+class SlicedFindTest : public FindInDocumentTest {
+protected:
+    void OpenLongText()
+    {
+        QByteArray text;
+        for (int line = 0; line < 400000; ++line)
+            text += "abc\r\n";
+        text += "the end\r\n";
+        OpenText(text);
+    }
+    static constexpr long EndStart = 400000L * 5 + 4;
+};
+
+TEST_F(SlicedFindTest, ALongSearchRunsInSlicesAndSelectsTheMatch)
+{
+    OpenLongText();
+    Document->FindInDocument("d$", frDown | frRegularExpression);
+    ASSERT_TRUE(Document->SynMemo1->IsSearching());
+    EXPECT_EQ(Document->StatusText(), "Searching... (Esc to stop)");
+    EXPECT_EQ(Current(), (Selection{0, 0}));
+    QTRY_VERIFY_WITH_TIMEOUT(!Document->SynMemo1->IsSearching(), 60000);
+    EXPECT_EQ(Current(), (Selection{EndStart + 2, EndStart + 3}));
+    EXPECT_EQ(Document->StatusText(), "");
+}
+
+TEST_F(SlicedFindTest, EscapeOrAChangeOfTheTextStopsIt)
+{
+    OpenLongText();
+    Document->FindInDocument("d$", frDown | frRegularExpression);
+    ASSERT_TRUE(Document->SynMemo1->IsSearching());
+    QTest::keyClick(Document->SynMemo1, Qt::Key_Escape);
+    EXPECT_FALSE(Document->SynMemo1->IsSearching());
+    EXPECT_EQ(Document->StatusText(), "Search stopped");
+    EXPECT_EQ(Current(), (Selection{0, 0}));
+
+    Document->FindInDocument("d$", frDown | frRegularExpression);
+    ASSERT_TRUE(Document->SynMemo1->IsSearching());
+    QTest::keyClicks(Document->SynMemo1, "x");
+    EXPECT_FALSE(Document->SynMemo1->IsSearching());
+    EXPECT_EQ(Document->StatusText(), "Search stopped");
+    QTest::qWait(50);
+    EXPECT_EQ(Current(), (Selection{1, 1}));
 }
 
 } // namespace
