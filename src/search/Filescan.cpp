@@ -1,6 +1,7 @@
 #include "search/Filescan.h"
 
 #include "config/Utilfunctions.h"
+#include "editor/Regexsearch.h"
 #include "editor/Textmodel.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
@@ -191,20 +192,38 @@ struct TFileSearcher::Counts {
     }
 };
 
-TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord)
+namespace {
+
+std::unique_ptr<TSearchEngine> MakeEngine(const QByteArray& pattern, bool matchCase, bool wholeWord, bool latin1,
+                                          bool regularExpression)
+{
+    const std::string_view bytes(pattern.constData(), static_cast<std::size_t>(pattern.size()));
+    if (regularExpression) {
+        auto engine = std::make_unique<TRegexSearch>();
+        engine->SetPattern(bytes);
+        engine->SetMatchCase(matchCase);
+        engine->SetWholeWord(wholeWord);
+        engine->SetLatin1(latin1);
+        return engine;
+    }
+    auto engine = std::make_unique<TSynEditSearch>();
+    engine->SetPattern(bytes);
+    engine->SetMatchCase(matchCase);
+    engine->SetWholeWord(wholeWord);
+    engine->SetLatin1(latin1);
+    return engine;
+}
+
+} // namespace
+
+TFileSearcher::TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord, bool regularExpression)
 {
     const QByteArray utf8 = *EncodeSearchText(searchText, true);
-    FAsciiPattern = IsAscii(utf8);
+    FAsciiPattern = !regularExpression && IsAscii(utf8);
     FPatternBytes = static_cast<std::size_t>(utf8.size());
-    FUtf8Engine.SetPattern(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    FUtf8Engine.SetMatchCase(matchCase);
-    FUtf8Engine.SetWholeWord(wholeWord);
+    FUtf8Engine = MakeEngine(utf8, matchCase, wholeWord, false, regularExpression);
     if (const std::optional<QByteArray> latin1 = EncodeSearchText(searchText, false)) {
-        FLatin1Engine.emplace();
-        FLatin1Engine->SetPattern(std::string_view(latin1->constData(), static_cast<std::size_t>(latin1->size())));
-        FLatin1Engine->SetMatchCase(matchCase);
-        FLatin1Engine->SetWholeWord(wholeWord);
-        FLatin1Engine->SetLatin1(true);
+        FLatin1Engine = MakeEngine(*latin1, matchCase, wholeWord, true, regularExpression);
         FPatternBytes = std::max(FPatternBytes, static_cast<std::size_t>(latin1->size()));
     }
 }
@@ -324,11 +343,11 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t 
     };
     if (!asciiPattern)
         decide();
-    const TSynEditSearch* engine = &FUtf8Engine;
+    const TSearchEngine* engine = FUtf8Engine.get();
     if (!asciiPattern && !counts.Utf8) {
         if (!FLatin1Engine)
             return;
-        engine = &*FLatin1Engine;
+        engine = FLatin1Engine.get();
     }
 
     const TResultLine* line = nullptr;
@@ -544,7 +563,7 @@ bool TFileScan::Enqueue(std::string path)
 // Runs on each worker thread.
 void TFileScan::Work()
 {
-    TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord);
+    TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord, FRequest.RegularExpression);
     const auto arena = std::make_shared<TResultArena>();
     TResultList rows;
     for (;;) {

@@ -31,6 +31,9 @@ struct TScanRequest {
     bool WholeWord = false;
     // Which files below the folder (TSearchScope).
     TSearchScopeOptions Scope = {};
+    // SearchText is a regular expression (TRegexSearch); the caller has made
+    // sure that it compiles (one that does not finds nothing).
+    bool RegularExpression = false;
 };
 
 // Searches the files of one folder for one text, as the editor's Find would
@@ -136,7 +139,7 @@ private:
 // workers, and on its own by the tests.
 class TFileSearcher {
 public:
-    TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord);
+    TFileSearcher(const QString& searchText, bool matchCase, bool wholeWord, bool regularExpression = false);
 
     enum class TOutcome {
         Searched,
@@ -165,8 +168,11 @@ private:
     void SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts, bool asciiPattern,
                      const std::atomic<bool>& cancel, TResultArena& arena);
 
-    TSynEditSearch FUtf8Engine;
-    std::optional<TSynEditSearch> FLatin1Engine; // none when the text has characters beyond Latin-1
+    std::unique_ptr<TSearchEngine> FUtf8Engine;
+    std::unique_ptr<TSearchEngine> FLatin1Engine; // none when the text has characters beyond Latin-1
+    // Whether the encoding of a file makes no difference to the matches (a
+    // plain ASCII text); a regular expression's "." or classes always
+    // depend on it.
     bool FAsciiPattern = true;
     std::size_t FPatternBytes = 0; // the longer of the two encodings
     std::vector<char> FBuffer;

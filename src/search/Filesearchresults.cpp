@@ -254,6 +254,7 @@ void TFileSearchResultsForm::Scan(const QString& folder, const QString& searchTe
     TScanRequest request{folder, searchText, includeSubfolders, (findOptions & frMatchCase) != 0,
                          (findOptions & frWholeWord) != 0};
     request.Scope = scope;
+    request.RegularExpression = (findOptions & frRegularExpression) != 0;
     // Runs on a worker thread: only posts the taking of the rows to this
     // window's thread (dropped if the window has gone).
     FScan = std::make_unique<TFileScan>(std::move(request), [this] {

@@ -1,5 +1,6 @@
 #include "search/Findfilesform.h"
 
+#include "editor/Regexsearch.h"
 #include "platform/Filenames.h"
 #include "platform/Finddialog.h"
 #include "platform/Inifile.h"
@@ -127,9 +128,16 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
         Named(new QCheckBox(QStringLiteral("Match Case"), GroupBox1), "MatchCaseCheckBox", QStringLiteral("Match Case"));
     WholeWordCheckBox =
         Named(new QCheckBox(QStringLiteral("Whole Word"), GroupBox1), "WholeWordCheckBox", QStringLiteral("Whole Word"));
+    RegularExpressionCheckBox = Named(new QCheckBox(QStringLiteral("Regular E&xpression"), GroupBox1),
+                                      "RegularExpressionCheckBox", QStringLiteral("Regular Expression"));
     auto* options = new QVBoxLayout(GroupBox1);
     options->addWidget(MatchCaseCheckBox);
     options->addWidget(WholeWordCheckBox);
+    options->addWidget(RegularExpressionCheckBox);
+    ErrorLabel = Named(new QLabel(this), "ErrorLabel", QStringLiteral("Error in the text to find"));
+    ErrorLabel->setWordWrap(true);
+    ErrorLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+    ErrorLabel->hide();
     Button1 = Named(new QPushButton(QStringLiteral("&Find"), this), "Button1", QStringLiteral("Find"));
     Button1->setDefault(true);
     Button2 = Named(new QPushButton(QStringLiteral("&Cancel"), this), "Button2", QStringLiteral("Cancel"));
@@ -154,10 +162,13 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     grid->addLayout(checks, 4, 1, 1, 2);
     grid->addWidget(GroupBox1, 5, 1, 1, 2);
     grid->addWidget(Button2, 5, 3, Qt::AlignBottom);
+    grid->addWidget(ErrorLabel, 6, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Button1, &QPushButton::clicked, this, &TFindFilesDialog::Button1Click);
+    connect(TextComboBox, &QComboBox::editTextChanged, ErrorLabel, &QLabel::hide);
+    connect(RegularExpressionCheckBox, &QCheckBox::toggled, ErrorLabel, &QLabel::hide);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TFindFilesDialog::Button3Click);
 
@@ -177,6 +188,7 @@ TFindFilesDialog::TFindFilesDialog(TIniFile& iniFile, QWidget* parent) : QDialog
     SkipIgnoredCheckBox->setChecked(Settings::Read(FIniFile, Settings::SkipIgnoredFiles));
     MatchCaseCheckBox->setChecked(Settings::Read(FIniFile, Settings::MatchCase));
     WholeWordCheckBox->setChecked(Settings::Read(FIniFile, Settings::WholeWord));
+    RegularExpressionCheckBox->setChecked(Settings::Read(FIniFile, Settings::RegularExpression));
 }
 
 bool TFindFilesDialog::LoadHistory(const QString& section, QComboBox* items)
@@ -212,7 +224,8 @@ bool TFindFilesDialog::GetIncludeSubfolders() const
 
 int TFindFilesDialog::GetSearchOptions() const
 {
-    return (MatchCaseCheckBox->isChecked() ? frMatchCase : 0) | (WholeWordCheckBox->isChecked() ? frWholeWord : 0);
+    return (MatchCaseCheckBox->isChecked() ? frMatchCase : 0) | (WholeWordCheckBox->isChecked() ? frWholeWord : 0) |
+           (RegularExpressionCheckBox->isChecked() ? frRegularExpression : 0);
 }
 
 // An empty field or a folder that does not exist leaves the dialog open,
@@ -223,6 +236,17 @@ void TFindFilesDialog::Button1Click()
     const QString folder = FolderComboBox->currentText();
     if (text.isEmpty() || folder.isEmpty() || !IsDirectory(folder))
         return;
+    // A regular expression that does not compile is refused with the
+    // engine's reason, and nothing is searched.
+    if (RegularExpressionCheckBox->isChecked()) {
+        const std::string error = RegexPatternError(text.toUtf8().toStdString());
+        if (!error.empty()) {
+            ErrorLabel->setText(QString::fromStdString(error));
+            ErrorLabel->show();
+            TextComboBox->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     MoveToTop(TextComboBox, text, Qt::CaseInsensitive);
     // Folders that differ in letter case are different folders here.
     MoveToTop(FolderComboBox, folder, Qt::CaseSensitive);
@@ -265,6 +289,7 @@ void TFindFilesDialog::FormCloseQuery()
         Settings::Write(FIniFile, Settings::SkipIgnoredFiles, SkipIgnoredCheckBox->isChecked());
         Settings::Write(FIniFile, Settings::MatchCase, MatchCaseCheckBox->isChecked());
         Settings::Write(FIniFile, Settings::WholeWord, WholeWordCheckBox->isChecked());
+        Settings::WriteAddedKey(FIniFile, Settings::RegularExpression, RegularExpressionCheckBox->isChecked());
     }
     FIniFile.UpdateFile();
 }

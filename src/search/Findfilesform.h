@@ -40,7 +40,7 @@ public:
     // Empty when no folder was given; else the folder with a trailing "/".
     QString GetSearchFolder() const;
     bool GetIncludeSubfolders() const;
-    // frMatchCase and frWholeWord, as the check boxes say.
+    // frMatchCase, frWholeWord and frRegularExpression, as the check boxes say.
     int GetSearchOptions() const;
     // The masks and excludes as typed, and the "Skip ignored files" box.
     TSearchScopeOptions GetScope() const;
@@ -59,6 +59,9 @@ public:
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* MatchCaseCheckBox = nullptr;
     QCheckBox* WholeWordCheckBox = nullptr;
+    QCheckBox* RegularExpressionCheckBox = nullptr;
+    // Why the text was refused (a regular expression that does not compile).
+    QLabel* ErrorLabel = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 

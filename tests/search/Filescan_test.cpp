@@ -68,9 +68,10 @@ protected:
         return rows;
     }
 
-    TResultList SearchOne(const QString& path, const QString& text, bool matchCase = false, bool wholeWord = false)
+    TResultList SearchOne(const QString& path, const QString& text, bool matchCase = false, bool wholeWord = false,
+                          bool regularExpression = false)
     {
-        TFileSearcher searcher(text, matchCase, wholeWord);
+        TFileSearcher searcher(text, matchCase, wholeWord, regularExpression);
         std::atomic<bool> cancel{false};
         const auto arena = std::make_shared<TResultArena>();
         searcher.Search(QFile::encodeName(path).toStdString(), cancel, *arena);
@@ -171,6 +172,27 @@ TEST_F(FileScanTest, AByteOrderMarkIsNoPartOfTheText)
     };
     for (const Case& test : cases)
         EXPECT_EQ(Render(SearchOne(Write("mark.txt", test.bytes), "needle"), Root()), test.rows) << test.what;
+}
+
+// A regular expression: its matches in each file's own encoding, the
+// character index of a CR LF file, and each line once for an empty match.
+TEST_F(FileScanTest, ARegularExpressionFindsItsMatchesInEachFilesEncoding)
+{
+    Write("a/code.txt", "int a1 = 2;\r\nValue b22;\r\n");
+    Write("b/latin1.txt", "caf\xE9 1\nCAF\xC9 2\n");
+    Write("c/utf8.txt", "caf\xC3\xA9 3\n");
+    TFileScan scan({Root(), QString::fromUtf8("[a-z]\\d+|\xC3\xA9 \\d$"), true, true, false, {}, true}, {}, 2);
+    scan.Start();
+    scan.Wait();
+    bool finished = false;
+    EXPECT_EQ(Render(scan.TakeRows(finished), Root()),
+              "a/code.txt (4) [5,7) int a1 = 2;\n"
+              "a/code.txt (19) [7,10) Value b22;\n"
+              "b/latin1.txt (3) [4,7) caf\u00E9 1\n"
+              "c/utf8.txt (3) [4,7) caf\u00E9 3\n");
+    const QString lines = Write("d/lines.txt", "x\n\ny\n");
+    EXPECT_EQ(Render(SearchOne(lines, "^", false, false, true), Root()),
+              "d/lines.txt (0) [1,1) x\nd/lines.txt (3) [1,1) \nd/lines.txt (5) [1,1) y\n");
 }
 
 TEST_F(FileScanTest, RowsFollowTheEditorsMatchRules)

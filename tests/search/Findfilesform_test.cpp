@@ -354,3 +354,42 @@ TEST_F(FindFilesDialogTest, TheBoxesCompleteFromTheirHistoriesAndTheFolderAlsoFr
 }
 
 } // namespace
+
+namespace {
+
+// The text as a regular expression: a pattern that does not compile keeps the
+// dialog open with the engine's reason and writes nothing; one that compiles
+// is taken, and the box is kept with the other options.
+TEST_F(FindFilesDialogTest, ARegularExpressionIsCheckedBeforeTheDialogCloses)
+{
+    {
+        TIniFile ini(IniPath);
+        TFindFilesDialog dialog(ini);
+        dialog.show();
+        Enter(dialog.TextComboBox, "(abc");
+        Enter(dialog.FolderComboBox, Searched);
+        CloseCompletion();
+        dialog.RegularExpressionCheckBox->setFocus();
+        QTest::keyClick(dialog.RegularExpressionCheckBox, Qt::Key_Space);
+        ASSERT_TRUE(dialog.RegularExpressionCheckBox->isChecked());
+        dialog.Button1->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_FALSE(dialog.ErrorLabel->isHidden());
+        EXPECT_TRUE(dialog.ErrorLabel->text().contains("missing )")) << dialog.ErrorLabel->text().toStdString();
+        EXPECT_FALSE(QFile::exists(IniPath));
+
+        Enter(dialog.TextComboBox, "(abc)\\d");
+        CloseCompletion();
+        EXPECT_TRUE(dialog.ErrorLabel->isHidden());
+        dialog.Button1->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.GetSearchOptions(), frRegularExpression);
+    }
+    EXPECT_TRUE(ReadIni().contains("RegularExpression=1")) << ReadIni().toStdString();
+    TIniFile ini(IniPath);
+    TFindFilesDialog again(ini);
+    EXPECT_TRUE(again.RegularExpressionCheckBox->isChecked());
+}
+
+} // namespace
