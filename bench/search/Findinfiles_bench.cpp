@@ -6,14 +6,16 @@
 // between the first match being found and it being shown.
 //
 // Usage: bench-findinfiles [megabytes [files [sections]]]   (defaults 150,
-// 10000 and compare,window,latency,loaded; sections is a comma-separated choice of compare,
-// window, latency, loaded, rows, million, huge, ours; "ours" times only our scan of a common word, for
+// 10000 and compare,regex,window,latency,loaded; sections is a comma-separated choice of compare,
+// regex, window, latency, loaded, rows, million, huge, ours; "ours" times only our scan of a common word, for
 // profiling; "loaded" repeats compare and window while two busy processes of
 // the same priority keep both cores of a two-core machine busy, as a build
 // running beside the search does)
 // Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
 // generated tree; _usr_include for /usr/include), "FIGURE scan_ui_latency_ms",
-// "FIGURE first_row_latency_ms", and under load
+// "FIGURE first_row_latency_ms", "FIGURE find_in_files_regex_ratio_vs_ripgrep"
+// (our regular-expression search over `rg -n -j2`, worst of five patterns,
+// with equal counts of matching lines), and under load
 // "FIGURE find_in_files_ratio_vs_ripgrep_loaded" and
 // "FIGURE scan_ui_latency_ms_loaded".
 
@@ -153,12 +155,15 @@ Timing RunCommand(std::vector<std::string> arguments)
 
 // Our scan with as many workers as cores; lines with a match are counted
 // once, however many matches they hold (rows of one line share its text).
-Timing RunOurs(const std::string& folder, const std::string& pattern)
+Timing RunOurs(const std::string& folder, const std::string& pattern, bool regularExpression = false,
+               bool matchCase = true)
 {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const Clock::time_point start = Clock::now();
-    TFileScan scan({QString::fromStdString(folder), QString::fromStdString(pattern), true, true, false}, {});
+    TScanRequest request{QString::fromStdString(folder), QString::fromStdString(pattern), true, matchCase, false};
+    request.RegularExpression = regularExpression;
+    TFileScan scan(std::move(request), {});
     scan.Start();
     scan.Wait();
     bool finished = false;
@@ -202,6 +207,41 @@ double Compare(const char* label, const std::string& folder, const std::vector<s
                     label, pattern.c_str(), ours.seconds, ripgrep.seconds, ratio, grep.seconds, ours.cpuSeconds,
                     ripgrep.cpuSeconds, ours.cpuSeconds / ripgrep.cpuSeconds, grep.cpuSeconds, ours.lines,
                     ripgrep.lines, grep.lines, ours.lines == grep.lines ? "" : "  (counts differ)");
+    }
+    return worst;
+}
+
+// Our regular-expression search against `rg -n -j2` (which finds the same
+// matches: both search line by line, and the tree is ASCII, where RE2's and
+// ripgrep's classes agree) over the patterns; "(?i)" at a pattern's start
+// stands for the case-insensitive search (our Match Case off, rg -i).
+double CompareRegex(const std::string& folder, const std::vector<std::string>& patterns)
+{
+    double worst = 0;
+    for (const std::string& written : patterns) {
+        const bool ignoreCase = written.rfind("(?i)", 0) == 0;
+        const std::string pattern = ignoreCase ? written.substr(4) : written;
+        std::vector<std::string> command{"rg", "-n", "--no-ignore", "--hidden", "-j2"};
+        if (ignoreCase)
+            command.push_back("-i");
+        command.insert(command.end(), {"-e", pattern, folder});
+        RunOurs(folder, pattern, true, !ignoreCase); // warms the page cache for everyone
+        Timing ours, ripgrep;
+        for (int repeat = 0; repeat < Repeats; ++repeat) {
+            const Timing run = RunOurs(folder, pattern, true, !ignoreCase);
+            if (run.seconds < ours.seconds)
+                ours = run;
+            const Timing tool = RunCommand(command);
+            if (tool.seconds < ripgrep.seconds)
+                ripgrep = tool;
+        }
+        const double ratio = ours.seconds / ripgrep.seconds;
+        worst = std::max(worst, ratio);
+        std::printf("regex \"%s\"%s: ours %.3f s, rg %.3f s (ratio %.2f); matching lines ours %zu, rg %zu%s\n",
+                    pattern.c_str(), ignoreCase ? " ignoring case" : "", ours.seconds, ripgrep.seconds, ratio,
+                    ours.lines, ripgrep.lines, ours.lines == ripgrep.lines ? "" : "  (COUNTS DIFFER)");
+        if (ours.lines != ripgrep.lines)
+            worst = std::max(worst, 1e9); // a different answer is no figure
     }
     return worst;
 }
@@ -539,7 +579,7 @@ int main(int argc, char** argv)
         std::printf("generated %zu MB in %zu files in %.1f s; %u cores\n", megabytes, files, SecondsSince(start),
                     std::thread::hardware_concurrency());
         const std::string tree = root.Path().string();
-        const std::string sections = argc > 3 ? argv[3] : "compare,window,latency,loaded";
+        const std::string sections = argc > 3 ? argv[3] : "compare,regex,window,latency,loaded";
         const auto wanted = [&](const char* section) { return sections.find(section) != std::string::npos; };
 
         if (wanted("compare")) {
@@ -549,6 +589,11 @@ int main(int argc, char** argv)
             const double system = Compare("/usr/include", "/usr/include", {"EINVAL", "return"});
             std::printf("FIGURE find_in_files_ratio_vs_ripgrep_usr_include %.3f\n", system);
         }
+        }
+        if (wanted("regex")) {
+            const double ratio = CompareRegex(
+                tree, {"frobnicate|offset|height", "[A-Z][a-z]+Exception", "\\bstatic_cast<", "(?i)buffer", "\\w+_t\\b"});
+            std::printf("FIGURE find_in_files_regex_ratio_vs_ripgrep %.3f\n", ratio);
         }
         if (wanted("ours")) {
             for (int repeat = 0; repeat < Repeats; ++repeat) {

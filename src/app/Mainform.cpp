@@ -60,6 +60,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent)
     SetProgramIcon();
     resize(560, 411);
     FindDialog1 = CreateFindDialog();
+    ReplaceDialog1 = CreateReplaceDialog();
     CreateLayout();
     CreateMenus();
     FDocuments = std::make_unique<TDocumentManager>(*IniFile, *MDIClient, *this);
@@ -147,6 +148,7 @@ void TMainForm::CreateMenus()
     FindNext1 = AddItem(Search1, "FindNext1", QStringLiteral("Find &Next"), true, QKeySequence(Qt::Key_F3));
     FindPrevious1 = AddItem(Search1, "FindPrevious1", QStringLiteral("Find &Previous"), true,
                             QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    Replace1 = AddItem(Search1, "Replace1", QStringLiteral("&Replace..."), true, QKeySequence(Qt::CTRL | Qt::Key_H));
     Named(Search1->addSeparator(), "N1");
     FindInFiles1 = AddItem(Search1, "FindInFiles1", QStringLiteral("Find &In Files..."), true,
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
@@ -188,6 +190,12 @@ void TMainForm::CreateMenus()
     connect(Find1, &QAction::triggered, this, &TMainForm::Find1Click);
     connect(FindNext1, &QAction::triggered, this, &TMainForm::FindNext1Click);
     connect(FindPrevious1, &QAction::triggered, this, &TMainForm::FindPrevious1Click);
+    connect(Replace1, &QAction::triggered, this, &TMainForm::Replace1Click);
+    // Replacing is offered on a document that may be changed.
+    connect(Search1, &QMenu::aboutToShow, this, [this] {
+        const TChildForm* document = FDocuments->ActiveDocument();
+        Replace1->setEnabled(document && !document->SynMemo1->ReadOnly());
+    });
     connect(NextResult1, &QAction::triggered, this, &TMainForm::NextResult1Click);
     connect(PreviousResult1, &QAction::triggered, this, &TMainForm::PreviousResult1Click);
     connect(SearchResults1, &QAction::triggered, this, &TMainForm::SearchResults1Click);
@@ -232,7 +240,7 @@ void TMainForm::UpdateDocumentCommands()
     // The commands on a document show while there is one; Close All while
     // there are two.
     const int count = MDIClient ? FDocuments->Count() : 0;
-    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, FindPrevious1, Arrange1, Cascade1,
+    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, FindPrevious1, Replace1, Arrange1, Cascade1,
                           Tile1, View1->findChild<QAction*>(QStringLiteral("N6"))})
         item->setVisible(count > 0);
     CloseAll1->setVisible(count > 1);

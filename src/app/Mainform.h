@@ -15,6 +15,8 @@ class QMenuBar;
 class TDocumentManager;
 class TFileSearchResultsForm;
 class TFindDialog;
+class TChildForm;
+class TReplaceDialog;
 class TIniFile;
 class TMainFormDropTarget;
 class TPanelWidget;
@@ -64,6 +66,7 @@ private:
     QAction* Find1 = nullptr;
     QAction* FindNext1 = nullptr;
     QAction* FindPrevious1 = nullptr;
+    QAction* Replace1 = nullptr;
     QAction* FindInFiles1 = nullptr;
     QMenu* RecentFilesMenu = nullptr;
     QAction* RecentFilesSplitter = nullptr;
@@ -102,6 +105,11 @@ private:
     void Find1Click();
     void FindNext1Click();
     void FindPrevious1Click();
+    void Replace1Click();
+    void ReplaceDialog1Find();
+    void ReplaceDialog1Replace();
+    void ReplaceDialog1ReplaceAll();
+    TChildForm* ReplaceTarget(bool changesText);
     // F3 and Shift+F3: the last text again, with `options` (the dialog's).
     void RepeatFind(int options);
     void FindDialog1Find();
@@ -140,6 +148,7 @@ private:
     void WriteFrameSettings();
     void FillViewMenu();
     TFindDialog* CreateFindDialog();
+    TReplaceDialog* CreateReplaceDialog();
 
     // --- Walking the search results (Mainformfindfiles.cpp) ---
     QAction* NextResult1 = nullptr;
@@ -164,6 +173,8 @@ private:
     std::unique_ptr<TDocumentManager> FDocuments;
     // The modeless Find dialog, created with the frame and only shown and hidden.
     TFindDialog* FindDialog1 = nullptr;
+    // The modeless Replace dialog, made with the frame like Find's.
+    TReplaceDialog* ReplaceDialog1 = nullptr;
     TMainFormDropTarget* FDropTarget = nullptr;
     QList<QAction*> FViewMenuDocuments;
     // Steps from the area's corner of the next new document window.

@@ -82,6 +82,13 @@ public:
     // expression over a large text may end after this returns (the status
     // says it is searching meanwhile).
     void FindInDocument(const QString& Text, int Options);
+    // Replace: the selection, when it is a match of `Text` (the Find
+    // dialog's options), becomes `Replacement` (with \1..\9 for the groups of
+    // a regular expression); then the next match is found.
+    void ReplaceInDocument(const QString& Text, const QString& Replacement, int Options);
+    // Replaces every match in the text as one step of undo and says in the
+    // status bar how many there were.
+    void ReplaceAllInDocument(const QString& Text, const QString& Replacement, int Options);
     // The question before a modified document closes; true when it may.
     bool QuerySave();
     QString StatusText() const;

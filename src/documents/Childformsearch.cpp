@@ -85,6 +85,22 @@ void TChildForm::FinishFind(TSearchOutcome outcome,
     }
 }
 
+void TChildForm::ReplaceInDocument(const QString& Text, const QString& Replacement, int Options)
+{
+    SynMemo1->ReplaceSelection(Text, Replacement, EditorSearchOptions(Options | frDown));
+    FindInDocument(Text, Options | frDown);
+}
+
+void TChildForm::ReplaceAllInDocument(const QString& Text, const QString& Replacement, int Options)
+{
+    const int count = SynMemo1->ReplaceAll(Text, Replacement, EditorSearchOptions(Options | frDown));
+    if (count == 0)
+        ShowError(QStringLiteral("No Matches Found!"));
+    else
+        ShowStatus(count == 1 ? QStringLiteral("1 occurrence replaced")
+                              : QStringLiteral("%1 occurrences replaced").arg(count));
+}
+
 void TChildForm::GoToLine1Click()
 {
     TGoToLineForm dialog(window());
