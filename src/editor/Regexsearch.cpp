@@ -21,7 +21,7 @@ constexpr std::int64_t MaxMemory = 64 << 20;
 
 // Literals shorter than this are not worth looking for before the
 // expression runs: they would be found on nearly every line.
-constexpr int MinAtomLength = 3;
+constexpr int MinAtomLength = 2;
 
 bool IsLineEndByte(char byte)
 {
@@ -192,8 +192,16 @@ std::size_t TRegexSearch::NextCharacter(const char* data, std::size_t size, std:
 }
 
 // The line [lineStart, lineEnd) alone is the expression's text.
+bool TRegexSearch::AtomIn(const char* data, std::size_t size) const
+{
+    for (const TSynEditSearch& atom : Compiled()->Atoms)
+        if (atom.FindNext(data, size, 0, false))
+            return true;
+    return false;
+}
+
 bool TRegexSearch::ScanLine(const char* data, std::size_t lineStart, std::size_t lineEnd,
-                            TMatchHandler& onMatch) const
+                            TMatchHandler& onMatch, bool candidate) const
 {
     const RE2& expression = *Compiled()->Line;
     const StringPiece line(data + lineStart, lineEnd - lineStart);
@@ -216,6 +224,10 @@ bool TRegexSearch::ScanLine(const char* data, std::size_t lineStart, std::size_t
             return false;
         reported = true;
         position = end;
+        // A further match needs an atom of its own (a match holds one),
+        // and a look for it costs less than a call of the expression.
+        if (candidate && !AtomIn(line.data() + end, size - end))
+            return true;
     }
     return true;
 }
@@ -297,7 +309,7 @@ bool TRegexSearch::ScanCandidates(const char* data, std::size_t size, std::size_
             if (at < searchedTo)
                 return true;
             const std::size_t lineEnd = LineEndFrom(data, size, at + found.length);
-            going = ScanLine(data, begin + found.lineStart, lineEnd, onMatch);
+            going = ScanLine(data, begin + found.lineStart, lineEnd, onMatch, true);
             searchedTo = lineEnd + 1;
             return going;
         });
@@ -318,7 +330,7 @@ bool TRegexSearch::ScanCandidates(const char* data, std::size_t size, std::size_
     std::sort(lineStarts.begin(), lineStarts.end());
     lineStarts.erase(std::unique(lineStarts.begin(), lineStarts.end()), lineStarts.end());
     for (const std::size_t lineStart : lineStarts)
-        if (!ScanLine(data, lineStart, LineEndFrom(data, size, lineStart), onMatch))
+        if (!ScanLine(data, lineStart, LineEndFrom(data, size, lineStart), onMatch, true))
             return false;
     return true;
 }

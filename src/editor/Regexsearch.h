@@ -82,7 +82,11 @@ public:
 private:
     struct TCompiled;
     const TCompiled* Compiled() const;
-    bool ScanLine(const char* data, std::size_t lineStart, std::size_t lineEnd, TMatchHandler& onMatch) const;
+    // `candidate`: the line holds an atom; the search of the line stops
+    // after a match when the rest of the line holds none.
+    bool ScanLine(const char* data, std::size_t lineStart, std::size_t lineEnd, TMatchHandler& onMatch,
+                  bool candidate = false) const;
+    bool AtomIn(const char* data, std::size_t size) const;
     bool ScanEachLine(const char* data, std::size_t size, std::size_t begin, std::size_t end,
                       TMatchHandler& onMatch) const;
     bool ScanWhole(const char* data, std::size_t size, std::size_t begin, std::size_t end,
