@@ -1,4 +1,5 @@
 #include "Pagedview.h"
+#include "editor/Syneditsearch.h"
 #include "platform/Filenames.h"
 #include "platform/Inotifyservice.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <sys/inotify.h>
 
@@ -97,6 +99,7 @@ TPagedView::TPagedView(QWidget* parent) : QAbstractScrollArea(parent)
 TPagedView::~TPagedView()
 {
     FWatch.reset();
+    CancelFind();
     StopIndexing();
 }
 
@@ -105,6 +108,7 @@ bool TPagedView::Open(const QString& path, QString& error)
     std::unique_ptr<TMappedFile> file = TMappedFile::Open(path, error);
     if (!file)
         return false;
+    CancelFind();
     StopIndexing();
     FFileName = path;
     FFile = std::move(file);
@@ -184,6 +188,10 @@ void TPagedView::OnIndexProgress()
     if (!FIndexing.load() && FIndex.IndexedBytes() < FFile->Region()->Size())
         StartIndexing();
     UpdateScrollBars();
+    if (FPendingMatch && FIndex.IndexedBytes() >= FPendingMatch->first + FPendingMatch->second) {
+        const auto [offset, length] = *FPendingMatch;
+        ShowMatch(offset, length);
+    }
     if (FFollowing) {
         const std::uint64_t last = LineCount() - 1;
         FCaret = FAnchor = {last, 0};
@@ -223,6 +231,7 @@ void TPagedView::CheckFile()
 
 void TPagedView::Remap(const QString& why)
 {
+    CancelFind();
     StopIndexing();
     QString error;
     std::unique_ptr<TMappedFile> file = TMappedFile::Open(FFileName, error);
@@ -496,6 +505,11 @@ void TPagedView::keyPressEvent(QKeyEvent* event)
         return TPosition{line, StepCharacters(line, 0, int(CaretColumn() - 1))};
     };
     switch (event->key()) {
+    case Qt::Key_Escape:
+        if (!Finding())
+            return QAbstractScrollArea::keyPressEvent(event);
+        CancelFind();
+        return;
     case Qt::Key_Up:
         to = onLine(FCaret.Line > 0 ? FCaret.Line - 1 : 0);
         break;
@@ -575,4 +589,127 @@ void TPagedView::mouseMoveEvent(QMouseEvent* event)
 {
     if (FMouseSelecting && (event->buttons() & Qt::LeftButton) && FRegion)
         MoveCaret(PositionAt(event->position().toPoint()), true);
+}
+
+namespace {
+
+// Searches are made in windows of about this many bytes, each ending at a
+// line end, so that a cancel is heard between them and a match (which never
+// spans lines) is never cut.
+constexpr std::uint64_t FindWindow = 64u << 20;
+
+std::uint64_t LineStartAtOrBefore(const char* data, std::uint64_t offset)
+{
+    while (offset > 0 && data[offset - 1] != '\n' && data[offset - 1] != '\r')
+        --offset;
+    return offset;
+}
+
+std::uint64_t LineEndAtOrAfter(const char* data, std::uint64_t offset, std::uint64_t size)
+{
+    if (offset >= size)
+        return size;
+    const auto* end = static_cast<const char*>(std::memchr(data + offset, '\n', std::size_t(size - offset)));
+    return end ? std::uint64_t(end - data) + 1 : size;
+}
+
+} // namespace
+
+std::uint64_t TPagedView::OffsetOf(TPosition position) const
+{
+    return Span(position.Line).Start + position.Byte;
+}
+
+void TPagedView::Find(const QByteArray& pattern, bool matchCase, bool wholeWord, bool backwards)
+{
+    CancelFind();
+    if (!FRegion)
+        return;
+    // Forwards from the end of the selection (the last match), backwards
+    // from its start, so the selection is not found again.
+    const std::uint64_t from = backwards ? OffsetOf(std::min(FCaret, FAnchor)) : OffsetOf(std::max(FCaret, FAnchor));
+    FFindCancel = false;
+    FFinding = true;
+    ++FFindGeneration;
+    FFinder = std::thread([this, region = FRegion, pattern, matchCase, wholeWord, backwards, from] {
+        FindLoop(region, pattern, matchCase, wholeWord, backwards, from);
+    });
+}
+
+void TPagedView::CancelFind()
+{
+    FFindCancel = true;
+    if (FFinder.joinable())
+        FFinder.join();
+    FFinding = false;
+    FPendingMatch.reset();
+}
+
+// Runs on the finding thread: reads the region it was given (kept alive by
+// its pointer), touches no widget, and hands its result to the view by a
+// queued call.
+void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArray pattern, bool matchCase,
+                          bool wholeWord, bool backwards, std::uint64_t from)
+{
+    const std::uint64_t generation = FFindGeneration; // set before this thread started
+    TSynEditSearch engine;
+    engine.SetPattern(std::string_view(pattern.constData(), std::size_t(pattern.size())));
+    engine.SetMatchCase(matchCase);
+    engine.SetWholeWord(wholeWord);
+    const char* data = region->Data();
+    const std::uint64_t size = region->Size();
+    std::optional<TSynSearchHit> hit;
+    std::uint64_t windowStart = 0;
+    if (!backwards) {
+        for (windowStart = LineStartAtOrBefore(data, std::min(from, size)); windowStart < size && !hit;) {
+            if (FFindCancel.load())
+                break;
+            const std::uint64_t windowEnd = LineEndAtOrAfter(data, std::min(size, windowStart + FindWindow), size);
+            const std::uint64_t start = std::max(from, windowStart) - windowStart;
+            hit = engine.FindNext(data + windowStart, windowEnd - windowStart, start, false);
+            if (!hit)
+                windowStart = windowEnd;
+        }
+    } else {
+        const std::uint64_t end = LineEndAtOrAfter(data, std::min(from, size), size);
+        for (std::uint64_t until = std::min(from, size); !hit;) {
+            if (FFindCancel.load())
+                break;
+            windowStart = LineStartAtOrBefore(data, until > FindWindow ? until - FindWindow : 0);
+            hit = engine.FindNext(data + windowStart, end - windowStart, until - windowStart, true);
+            if (hit || windowStart == 0)
+                break;
+            until = windowStart;
+        }
+    }
+    const bool cancelled = FFindCancel.load() || region->Damaged();
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, cancelled, found = hit.has_value(), offset = hit ? windowStart + hit->offset : 0,
+         length = hit ? hit->length : 0] {
+            if (generation != FFindGeneration)
+                return;
+            FFinding = false;
+            if (cancelled) {
+                emit FindFinished(false);
+            } else if (!found) {
+                emit Notice(QStringLiteral("No More Matches Found!"));
+                emit FindFinished(false);
+            } else if (FIndex.IndexedBytes() >= offset + length) {
+                ShowMatch(offset, length);
+            } else {
+                FPendingMatch.emplace(offset, length);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TPagedView::ShowMatch(std::uint64_t offset, std::uint64_t length)
+{
+    FPendingMatch.reset();
+    const char* data = FRegion->Data();
+    const std::uint64_t startLine = FIndex.LineOf(offset, data);
+    const std::uint64_t endLine = FIndex.LineOf(offset + length, data);
+    Select({startLine, offset - Span(startLine).Start}, {endLine, offset + length - Span(endLine).Start});
+    emit FindFinished(true);
 }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <thread>
 
 class QTimer;
@@ -67,6 +69,14 @@ public:
     // Puts the selection on the clipboard as text.
     void Copy();
 
+    // Searches the file's bytes for `pattern` (in the file's encoding) from
+    // the caret, forwards or backwards, on a worker thread: the match is
+    // selected and shown when found, or Notice says there is none. A new
+    // search, Escape or CancelFind stops the one running.
+    void Find(const QByteArray& pattern, bool matchCase, bool wholeWord, bool backwards);
+    void CancelFind();
+    bool Finding() const { return FFinding.load(); }
+
     bool Following() const { return FFollowing; }
     // Looks at the file again (the document's watcher calls it on a change,
     // a timer now and then): takes in what was appended, or maps and indexes
@@ -84,6 +94,9 @@ signals:
     void IndexChanged();
     // Something the user should read in the status bar.
     void Notice(const QString& message);
+    // A search ended: found (and selected), or not (nothing more, or
+    // cancelled).
+    void FindFinished(bool found);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +107,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // On the finding thread: the first match from `from` on (or the last one
+    // before it), as a byte offset and length, read window by window.
+    void FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArray pattern, bool matchCase, bool wholeWord,
+                  bool backwards, std::uint64_t from);
+    void ShowMatch(std::uint64_t offset, std::uint64_t length);
+    std::uint64_t OffsetOf(TPosition position) const;
     void StartIndexing();
     void StopIndexing();
     // On the worker thread: scans the newest region until nothing is left.
@@ -125,6 +144,14 @@ private:
     std::atomic<bool> FCancel = false;
     std::atomic<bool> FProgressPosted = false;
     std::atomic<bool> FIndexing = false;
+
+    std::thread FFinder;
+    std::atomic<bool> FFindCancel = false;
+    std::atomic<bool> FFinding = false;
+    // Numbers the searches, so that the answer of one cancelled is ignored.
+    std::uint64_t FFindGeneration = 0;
+    // A match beyond the lines indexed so far, shown once they are.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> FPendingMatch;
 
     TPosition FCaret;
     TPosition FAnchor;

@@ -195,3 +195,29 @@ TEST_F(PagedViewTest, RefusesWhatCannotBeMapped)
     EXPECT_FALSE(View.Open(fifo, error));
     EXPECT_EQ(error, "Not a regular file");
 }
+
+// Find runs on a worker over the mapped bytes: each search starts after the
+// last match (before it, backwards), selects what it finds, and says when
+// there is nothing more.
+TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
+{
+    Open(Write("find.txt", "Alpha beta\nalphabet ALPHA\n\nend alpha\n"));
+    QSignalSpy finished(&View, &TPagedView::FindFinished);
+    QSignalSpy notices(&View, &TPagedView::Notice);
+    const auto find = [&](const char* pattern, bool matchCase, bool wholeWord, bool backwards) {
+        View.Find(pattern, matchCase, wholeWord, backwards);
+        EXPECT_TRUE(WaitFor([&] { return !View.Finding(); }));
+        return finished.last().at(0).toBool() ? std::make_pair(View.Caret().Line, QString(View.SelectedBytes()))
+                                              : std::make_pair(std::uint64_t(99), QString());
+    };
+    using Hit = std::pair<std::uint64_t, QString>;
+    EXPECT_EQ(find("alpha", false, true, false), Hit(0, "Alpha"));
+    EXPECT_EQ(find("alpha", false, true, false), Hit(1, "ALPHA"));
+    EXPECT_EQ(find("alpha", false, true, false), Hit(3, "alpha"));
+    EXPECT_EQ(find("alpha", false, true, false), Hit(99, ""));
+    EXPECT_EQ(notices.last().at(0).toString(), "No More Matches Found!");
+    EXPECT_EQ(View.SelectedBytes(), "alpha"); // the last match stays selected
+    EXPECT_EQ(find("alpha", true, false, true), Hit(1, "alpha"));
+    EXPECT_EQ(find("ALPHA", true, false, true), Hit(99, ""));
+    EXPECT_EQ(find("ALPHA", true, false, false), Hit(1, "ALPHA"));
+}
