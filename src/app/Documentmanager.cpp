@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int CaretRecordDelayMs = 3000;
@@ -160,12 +162,17 @@ int TDocumentManager::FindOpenDocument(const QString& FileName) const
 
 void TDocumentManager::OpenFile(const QString& FileName, qint64 Position)
 {
+    OpenFile(FileName, Position, TOpenMode::Ordinary);
+}
+
+void TDocumentManager::OpenFile(const QString& FileName, qint64 Position, TOpenMode mode)
+{
     if (!IsRegularFile(FileName) || !FArea)
         return;
     TWaitCursor waitCursor;
     const int index = FindOpenDocument(FileName);
     if (index < 0) {
-        CreateDocument(FileName, Position);
+        CreateDocument(FileName, Position, nullptr, mode);
         return;
     }
     TChildForm* document = Documents().at(index);
@@ -176,7 +183,15 @@ void TDocumentManager::OpenFile(const QString& FileName, qint64 Position)
     FRecentFiles.MoveToFront(FileName);
 }
 
-TChildForm* TDocumentManager::CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot)
+bool TDocumentManager::IsLargeFile(const QString& FileName) const
+{
+    struct stat info {};
+    const auto limit = qint64(Settings::Read(FIniFile, Settings::LargeFileMegabytes)) << 20;
+    return ::stat(EncodeFileName(FileName).constData(), &info) == 0 && info.st_size >= limit;
+}
+
+TChildForm* TDocumentManager::CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot,
+                                             TOpenMode mode)
 {
     TChildForm* document = nullptr;
     QMdiSubWindow* window = nullptr;
@@ -198,7 +213,8 @@ TChildForm* TDocumentManager::CreateDocument(const QString& FileName, qint64 Pos
         TWaitCursor waitCursor;
         if (goneFileSnapshot)
             document->ShowKeptTextOfGoneFile(highlighter, *goneFileSnapshot);
-        if (goneFileSnapshot || document->LoadFile(highlighter, Position)) {
+        const bool large = !goneFileSnapshot && (mode == TOpenMode::Large || IsLargeFile(FileName));
+        if (goneFileSnapshot || (large ? document->LoadLargeFile() : document->LoadFile(highlighter, Position))) {
             if (!goneFileSnapshot)
                 FRecentFiles.Add(FileName);
             emit DocumentsChanged();
@@ -315,12 +331,13 @@ QString TDocumentManager::OpenDialogFolder(const QString& browsedFolder) const
     return browsedFolder;
 }
 
-void TDocumentManager::ShowOpenDialog(const QString& browsedFolder)
+void TDocumentManager::ShowOpenDialog(const QString& browsedFolder, TOpenMode mode)
 {
     // The dialog keeps the type and folder the user last chose for the rest
     // of the run; a document or folder in view still gives the folder.
     const QString folder = OpenDialogFolder(browsedFolder);
-    QFileDialog dialog(&FWindow, QStringLiteral("Open"), folder.isEmpty() ? FOpenDialogFolder : folder);
+    QFileDialog dialog(&FWindow, mode == TOpenMode::Large ? QStringLiteral("Open as Large File") : QStringLiteral("Open"),
+                       folder.isEmpty() ? FOpenDialogFolder : folder);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -337,7 +354,7 @@ void TDocumentManager::ShowOpenDialog(const QString& browsedFolder)
             FOpenDialogFilter = filter;
     FOpenDialogFolder = dialog.directory().absolutePath();
     for (const QString& path : dialog.selectedFiles())
-        OpenFile(path);
+        OpenFile(path, -1, mode);
 }
 
 void TDocumentManager::CloseActive()

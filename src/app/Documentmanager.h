@@ -52,11 +52,16 @@ public:
     // open document when there is one, else a new one. What is not an
     // existing regular file is ignored.
     void OpenFile(const QString& FileName, qint64 Position = -1);
+    // How a file that is not open yet is shown: loaded into the editor
+    // (a file of LargeFileMegabytes or more in the paged view), or in the
+    // paged view whatever its size.
+    enum class TOpenMode { Ordinary, Large };
+    void OpenFile(const QString& FileName, qint64 Position, TOpenMode mode);
 
     // --- The File menu's commands ---
     // The Open dialog, in the active document's folder, else in
     // `browsedFolder`, else where the user last chose a file.
-    void ShowOpenDialog(const QString& browsedFolder);
+    void ShowOpenDialog(const QString& browsedFolder, TOpenMode mode = TOpenMode::Ordinary);
     void CloseActive();
     // Closes every document whose changes may go; the others stay.
     void CloseAll();
@@ -130,7 +135,10 @@ private:
     // Opens a document window on the file; `goneFileSnapshot`, when given, is
     // the kept text of a file that no longer exists, shown in place of
     // loading it. The document, or null when the file cannot be opened.
-    TChildForm* CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot = nullptr);
+    TChildForm* CreateDocument(const QString& FileName, qint64 Position, const TSnapshot* goneFileSnapshot = nullptr,
+                               TOpenMode mode = TOpenMode::Ordinary);
+    // Whether the file is too large to load (LargeFileMegabytes).
+    bool IsLargeFile(const QString& FileName) const;
     // The loaded document's changes (closing, its caret) are recorded.
     void WatchForSessionRecord(QMdiSubWindow* window);
     void LoadPrevious();

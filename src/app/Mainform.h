@@ -56,6 +56,7 @@ private:
     // --- Menu items ---
     QMenu* File1 = nullptr;
     QAction* Open1 = nullptr;
+    QAction* OpenLarge1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* ExportHtml1 = nullptr;

@@ -13,12 +13,12 @@ static_assert(Filter.defaultValue == ffmAll && Filter.minimum == ffmAll && Filte
 
 namespace {
 
-constexpr std::array<const TKey*, 20> ValueKeys{
+constexpr std::array<const TKey*, 21> ValueKeys{
     &StoreWindowSizes, &MainWindowSize,       &ShowFoldersFiles, &VertDivider,      &HorzDivider,
     &ActivePageIndex,  &AutoHideFoldersFiles, &AutoHideDelay,    &MaxRecentAllowed, &MaxRecentDisplayed,
     &LoadPrevious,     &Filter,               &Extensions,       &MatchCase,        &WholeWord,
     &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders, &SkipIgnoredFiles,
-    &RegularExpression,
+    &RegularExpression, &LargeFileMegabytes,
 };
 
 } // namespace

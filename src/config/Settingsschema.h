@@ -100,6 +100,10 @@ inline constexpr TBoolKey LoadPrevious{{SettingsSection, QLatin1StringView("Load
 inline constexpr TIntegerKey Filter{{SettingsSection, QLatin1StringView("Filter")}, 1, 1, 3, TOutOfRange::UseDefault};
 // Comma text of extensions without their dot; kept only while Filter is 2 or 3.
 inline constexpr TStringKey Extensions{{SettingsSection, QLatin1StringView("Extensions")}, {}};
+// Files of at least this many megabytes open read-only in the paged view
+// (mapped, indexed in the background) instead of being loaded whole.
+inline constexpr TIntegerKey LargeFileMegabytes{{SettingsSection, QLatin1StringView("LargeFileMegabytes")}, 256, 1,
+                                                 1024 * 1024};
 
 // --- SEARCHOPTIONS ----------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "Documenthost.h"
 #include "config/Utilwidgets.h"
 #include "platform/Exception.h"
+#include "editor/Pagedview.h"
 #include "editor/Synmemo.h"
 #include "editor/highlighters/Synhighlighter.h"
 #include "platform/Filedescriptor.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -193,6 +195,61 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     return true;
 }
 
+bool TChildForm::LoadLargeFile()
+{
+    UnregisterChangeNotify();
+    auto* view = new TPagedView(this);
+    view->setObjectName(QStringLiteral("PagedView"));
+    view->setAccessibleName(windowTitle());
+    QString error;
+    if (!view->Open(FileName, error)) {
+        delete view;
+        SynMemo1->setEnabled(false);
+        ShowError(QStringLiteral("File not loaded: ") + error);
+        return false;
+    }
+    PagedView = view;
+    // The editor stays, empty, disabled and out of sight: what reaches it
+    // (focus, the session's caret record) goes to the view or does nothing.
+    layout()->replaceWidget(SynMemo1, view);
+    SynMemo1->Clear();
+    SynMemo1->setEnabled(false);
+    SynMemo1->hide();
+    SynMemo1->setFocusProxy(view);
+    setFocusProxy(view);
+    LockImage->show();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(PagedView->mapToGlobal(at)); });
+    connect(view, &TPagedView::CaretMoved, this, [this] { UpdateCaretPanels(); });
+    connect(view, &TPagedView::IndexChanged, this, [this] { ShowLargeFileStatus(); });
+    connect(view, &TPagedView::Notice, this, [this](const QString& message) { ShowNotice(message); });
+    connect(view, &TPagedView::FindFinished, this, [this](bool found, bool cancelled) {
+        if (found || cancelled)
+            ShowLargeFileStatus();
+        else
+            ShowNoMoreMatches();
+    });
+    UpdateCaretPanels();
+    ShowLargeFileStatus();
+    if (isVisible())
+        view->setFocus();
+    return true;
+}
+
+void TChildForm::ShowLargeFileStatus()
+{
+    const QLocale locale;
+    const QString lines = locale.toString(qulonglong(PagedView->LineCount()));
+    if (PagedView->IndexComplete()) {
+        ShowStatus(QStringLiteral("Large file, read-only: %1 lines").arg(lines));
+        return;
+    }
+    const std::uint64_t size = std::max<std::uint64_t>(PagedView->FileSize(), 1);
+    const auto percent = int(100 * std::min(PagedView->IndexedBytes(), size) / size);
+    ShowStatus(QStringLiteral("Large file, read-only: counting lines, %1 so far (%2 %)").arg(lines).arg(percent));
+}
+
 QString TChildForm::ReadIntoEditor(TSynCustomHighlighter* highlighter)
 {
     FormFileFormat = TFormFileFormat::Unknown;
@@ -227,6 +284,10 @@ void TChildForm::FinishLoad(TSynCustomHighlighter* highlighter, qint64 position)
 
 void TChildForm::ShowPosition(qint64 position)
 {
+    // A position counts characters of a loaded text; a large file is not
+    // decoded as a whole to count them, and opens at its top.
+    if (PagedView)
+        return;
     if (position < 0) {
         MarkedLine = -1;
     } else {
@@ -257,6 +318,11 @@ void TChildForm::SynMemo1SpecialLineColors(int line, bool& special, TColor& fore
 
 void TChildForm::UpdateCaretPanels()
 {
+    if (PagedView) {
+        RowPanel->setText(QStringLiteral("Row: %1").arg(qulonglong(PagedView->Caret().Line + 1)));
+        ColPanel->setText(QStringLiteral("Col: %1").arg(qulonglong(PagedView->CaretColumn())));
+        return;
+    }
     const TBufferCoord caret = SynMemo1->CaretXY();
     RowPanel->setText(QStringLiteral("Row: %1").arg(caret.Line));
     ColPanel->setText(QStringLiteral("Col: %1").arg(caret.Char));
@@ -310,6 +376,8 @@ void TChildForm::SynMemo1StatusChange(int changes)
 void TChildForm::PopupMenu1Popup()
 {
     ReadOnly1->setChecked(IsFileReadOnly(FileName));
+    // The large-file view is read-only whatever the file's attribute.
+    ReadOnly1->setVisible(!PagedView);
 }
 
 bool TChildForm::QuerySave()

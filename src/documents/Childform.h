@@ -24,6 +24,7 @@ class TSynCustomHighlighter;
 class TSynMemo;
 struct TBufferCoord;
 enum class TSearchOutcome;
+class TPagedView;
 
 // When a document's unsaved text is kept on disk: once the document has been
 // quiet for a while after its last change, and at the latest a few seconds
@@ -49,6 +50,9 @@ public:
     ~TChildForm() override;
 
     TSynMemo* SynMemo1 = nullptr;
+    // In place of the editor for a file too large to load (LoadLargeFile);
+    // null otherwise.
+    TPagedView* PagedView = nullptr;
     QWidget* StatusBar1 = nullptr;
     QLabel* LockImage = nullptr;
     QLabel* RowPanel = nullptr;
@@ -70,6 +74,10 @@ public:
     // (Re)reads FileName into the editor with `highlighter` (null: plain
     // text) and puts the caret at character index `position` (-1: none).
     bool LoadFile(TSynCustomHighlighter* highlighter, qint64 position);
+    // Shows FileName read-only in a paged view in place of the editor: the
+    // file is mapped, not read, and its lines are indexed in the background.
+    // False with the reason in the status bar when it cannot be mapped.
+    bool LoadLargeFile();
     void ShowPosition(qint64 position);
     void UpdateCaretPanels();
     void SetStatus(const QString& text, TColor backColor, bool bold, TColor textColor);
@@ -89,6 +97,9 @@ public:
     // Replaces every match in the text as one step of undo and says in the
     // status bar how many there were.
     void ReplaceAllInDocument(const QString& Text, const QString& Replacement, int Options);
+    // The end of a search that found nothing: red in the status bar, and a
+    // box while the Find dialog is shown.
+    void ShowNoMoreMatches();
     // The question before a modified document closes; true when it may.
     bool QuerySave();
     QString StatusText() const;
@@ -148,6 +159,8 @@ private:
     void CreatePopupMenu();
     void RepaintMarkedLine();
     void LoadEditor(TSynCustomHighlighter* highlighter);
+    // The paged view's line count and indexing progress in the status bar.
+    void ShowLargeFileStatus();
     // Reads FileName into the editor; the failure's message, or empty.
     QString ReadIntoEditor(TSynCustomHighlighter* highlighter);
     // What follows a successful read: highlighter, read-only state, caret,

@@ -88,6 +88,12 @@ bool TChildForm::SaveAs(const QString& path)
 
 bool TChildForm::SaveToPath(const QString& path, bool saveAs)
 {
+    // A large file is shown from the disk; the editor behind the view is
+    // empty, and writing it would destroy the file.
+    if (PagedView) {
+        ShowError(QStringLiteral("File not saved: a large file is shown read-only"));
+        return false;
+    }
     // A document whose (re)load failed shows nothing; writing that nothing
     // would only destroy the file.
     if (!SynMemo1->isEnabled()) {

@@ -5,9 +5,13 @@
 #include "config/Utilwidgets.h"
 #include "platform/Finddialog.h"
 #include "Documenthost.h"
+#include "editor/Pagedview.h"
 #include "editor/Synmemo.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <climits>
 
 #include <optional>
 #include <utility>
@@ -34,6 +38,12 @@ int EditorSearchOptions(int findOptions)
 
 void TChildForm::FindInDocument(const QString& Text, int Options)
 {
+    if (PagedView) {
+        // On a worker; the view selects the match or says there is none.
+        ShowStatus(QStringLiteral("Searching... (Escape stops)"));
+        PagedView->Find(Text.toUtf8(), Options & frMatchCase, Options & frWholeWord, !(Options & frDown));
+        return;
+    }
     const int options = EditorSearchOptions(Options);
     // Backwards from a selection (usually the last match) starts in front of
     // it, so the selection itself is not found again.
@@ -75,6 +85,11 @@ void TChildForm::FinishFind(TSearchOutcome outcome,
         ShowError(SynMemo1->RegexError(Text));
         return;
     }
+    ShowNoMoreMatches();
+}
+
+void TChildForm::ShowNoMoreMatches()
+{
     ShowError(NoMoreMatches);
     if (FHost && FHost->IsFindDialogShown()) {
         const QPointer<TChildForm> self(this);
@@ -104,9 +119,14 @@ void TChildForm::ReplaceAllInDocument(const QString& Text, const QString& Replac
 void TChildForm::GoToLine1Click()
 {
     TGoToLineForm dialog(window());
-    dialog.SetLineNumber(SynMemo1->CaretY());
+    dialog.SetLineNumber(PagedView ? int(std::min<std::uint64_t>(PagedView->Caret().Line + 1, INT_MAX))
+                                   : SynMemo1->CaretY());
     const QPointer<TChildForm> self(this);
     // The dialog runs its own event loop; the document may be gone after it.
-    if (dialog.exec() == QDialog::Accepted && self)
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return;
+    if (PagedView)
+        PagedView->GoToLine(std::uint64_t(std::max(dialog.GetLineNumber(), 1) - 1));
+    else
         SynMemo1->GotoLineAndCenter(dialog.GetLineNumber());
 }

@@ -243,7 +243,8 @@ void TPagedView::Remap(const QString& why)
     FRegion = FFile->Region();
     FIndex.Reset();
     // The lines are counted again from the start; until the caret's line is
-    // found again the caret waits at the top.
+    // found again the caret waits at the top (or, following, goes on to the
+    // end as the lines are found).
     FCaret = FAnchor = {};
     StartIndexing();
     UpdateScrollBars();
@@ -315,8 +316,10 @@ void TPagedView::resizeEvent(QResizeEvent* event)
 void TPagedView::scrollContentsBy(int, int dy)
 {
     if (dy != 0) {
-        // Looking above the end pauses following; back at the end it goes on.
-        FFollowing = FCaret.Line + 1 == LineCount() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
+        // Looking above the end pauses following; moving the caret to the
+        // last line (Ctrl+End) takes it up again.
+        if (verticalScrollBar()->value() != verticalScrollBar()->maximum())
+            FFollowing = false;
         UpdateScrollBars();
     }
     viewport()->update();
@@ -420,6 +423,8 @@ void TPagedView::MoveCaret(TPosition to, bool extend)
 
 void TPagedView::EnsureVisible(TPosition position)
 {
+    // The lines known may have grown since the last word from the indexer.
+    UpdateScrollBars();
     QScrollBar* vertical = verticalScrollBar();
     const auto line = std::uint64_t(position.Line);
     if (line < TopLine())
@@ -690,16 +695,12 @@ void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArra
             if (generation != FFindGeneration)
                 return;
             FFinding = false;
-            if (cancelled) {
-                emit FindFinished(false);
-            } else if (!found) {
-                emit Notice(QStringLiteral("No More Matches Found!"));
-                emit FindFinished(false);
-            } else if (FIndex.IndexedBytes() >= offset + length) {
+            if (cancelled || !found)
+                emit FindFinished(false, cancelled);
+            else if (FIndex.IndexedBytes() >= offset + length)
                 ShowMatch(offset, length);
-            } else {
+            else
                 FPendingMatch.emplace(offset, length);
-            }
         },
         Qt::QueuedConnection);
 }
@@ -711,5 +712,5 @@ void TPagedView::ShowMatch(std::uint64_t offset, std::uint64_t length)
     const std::uint64_t startLine = FIndex.LineOf(offset, data);
     const std::uint64_t endLine = FIndex.LineOf(offset + length, data);
     Select({startLine, offset - Span(startLine).Start}, {endLine, offset + length - Span(endLine).Start});
-    emit FindFinished(true);
+    emit FindFinished(true, false);
 }

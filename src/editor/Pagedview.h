@@ -51,6 +51,7 @@ public:
     std::uint64_t LineCount() const { return FIndex.LineCount(); }
     bool IndexComplete() const;
     std::uint64_t FileSize() const;
+    std::uint64_t IndexedBytes() const { return FIndex.IndexedBytes(); }
 
     TPosition Caret() const { return FCaret; }
     // The caret's column as the status bar shows it: characters from the
@@ -71,7 +72,7 @@ public:
 
     // Searches the file's bytes for `pattern` (in the file's encoding) from
     // the caret, forwards or backwards, on a worker thread: the match is
-    // selected and shown when found, or Notice says there is none. A new
+    // selected and shown when found; FindFinished tells the end. A new
     // search, Escape or CancelFind stops the one running.
     void Find(const QByteArray& pattern, bool matchCase, bool wholeWord, bool backwards);
     void CancelFind();
@@ -94,9 +95,9 @@ signals:
     void IndexChanged();
     // Something the user should read in the status bar.
     void Notice(const QString& message);
-    // A search ended: found (and selected), or not (nothing more, or
-    // cancelled).
-    void FindFinished(bool found);
+    // A search ended: found (and selected), or not: nothing more, or
+    // cancelled.
+    void FindFinished(bool found, bool cancelled);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -80,6 +80,8 @@ class FailedOpen : public DocumentCommandsTest, public ::testing::WithParamInter
 
 TEST_P(FailedOpen, LeavesNoWindowBehindAndSaysWhyInAFileErrorBox)
 {
+    // Loaded into the editor whatever its size, not shown paged.
+    WriteIni("[SETTINGS]\nLargeFileMegabytes=1048576\n");
     StartFrame();
     Open(MakeFile("fine.txt", "fine\n"));
     const QString path = MakeFile(QStringLiteral("failing.") + QLatin1String(GetParam().extension), "");

@@ -203,7 +203,6 @@ TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
 {
     Open(Write("find.txt", "Alpha beta\nalphabet ALPHA\n\nend alpha\n"));
     QSignalSpy finished(&View, &TPagedView::FindFinished);
-    QSignalSpy notices(&View, &TPagedView::Notice);
     const auto find = [&](const char* pattern, bool matchCase, bool wholeWord, bool backwards) {
         View.Find(pattern, matchCase, wholeWord, backwards);
         EXPECT_TRUE(WaitFor([&] { return !View.Finding(); }));
@@ -215,7 +214,7 @@ TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
     EXPECT_EQ(find("alpha", false, true, false), Hit(1, "ALPHA"));
     EXPECT_EQ(find("alpha", false, true, false), Hit(3, "alpha"));
     EXPECT_EQ(find("alpha", false, true, false), Hit(99, ""));
-    EXPECT_EQ(notices.last().at(0).toString(), "No More Matches Found!");
+    EXPECT_FALSE(finished.last().at(1).toBool()); // not cancelled: nothing more
     EXPECT_EQ(View.SelectedBytes(), "alpha"); // the last match stays selected
     EXPECT_EQ(find("alpha", true, false, true), Hit(1, "alpha"));
     EXPECT_EQ(find("ALPHA", true, false, true), Hit(99, ""));
