@@ -212,6 +212,9 @@ bool TChildForm::LoadLargeFile()
     // The editor stays, empty, disabled and out of sight: what reaches it
     // (focus, the session's caret record) goes to the view or does nothing.
     layout()->replaceWidget(SynMemo1, view);
+    // A child added to a shown window stays hidden until shown, and a
+    // hidden widget cannot take the focus.
+    view->show();
     SynMemo1->Clear();
     SynMemo1->setEnabled(false);
     SynMemo1->hide();
