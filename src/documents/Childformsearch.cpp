@@ -41,7 +41,8 @@ void TChildForm::FindInDocument(const QString& Text, int Options)
     if (PagedView) {
         // On a worker; the view selects the match or says there is none.
         ShowStatus(QStringLiteral("Searching... (Escape stops)"));
-        PagedView->Find(Text.toUtf8(), Options & frMatchCase, Options & frWholeWord, !(Options & frDown));
+        PagedView->Find(Text.toUtf8(), {bool(Options & frMatchCase), bool(Options & frWholeWord),
+                                        bool(Options & frRegularExpression), !(Options & frDown)});
         return;
     }
     const int options = EditorSearchOptions(Options);

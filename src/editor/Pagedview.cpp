@@ -1,4 +1,5 @@
 #include "Pagedview.h"
+#include "editor/Regexsearch.h"
 #include "editor/Syneditsearch.h"
 #include "platform/Filenames.h"
 #include "platform/Inotifyservice.h"
@@ -625,20 +626,54 @@ std::uint64_t TPagedView::OffsetOf(TPosition position) const
     return Span(position.Line).Start + position.Byte;
 }
 
-void TPagedView::Find(const QByteArray& pattern, bool matchCase, bool wholeWord, bool backwards)
+namespace {
+
+// The engine a search uses, set up for the pattern and options; null with
+// `error` set when a regular expression does not compile.
+std::shared_ptr<const TSearchEngine> MakeEngine(const QByteArray& pattern, const TPagedView::TFindOptions& options,
+                                                QString& error)
+{
+    const std::string_view text(pattern.constData(), std::size_t(pattern.size()));
+    if (options.RegularExpression) {
+        auto engine = std::make_shared<TRegexSearch>();
+        engine->SetPattern(text);
+        engine->SetMatchCase(options.MatchCase);
+        engine->SetWholeWord(options.WholeWord);
+        if (!engine->IsValid()) {
+            error = QString::fromStdString(engine->Error());
+            return nullptr;
+        }
+        return engine;
+    }
+    auto engine = std::make_shared<TSynEditSearch>();
+    engine->SetPattern(text);
+    engine->SetMatchCase(options.MatchCase);
+    engine->SetWholeWord(options.WholeWord);
+    return engine;
+}
+
+} // namespace
+
+void TPagedView::Find(const QByteArray& pattern, TFindOptions options)
 {
     CancelFind();
     if (!FRegion)
         return;
+    QString error;
+    std::shared_ptr<const TSearchEngine> engine = MakeEngine(pattern, options, error);
+    if (!engine) {
+        emit FindFinished(false, true);
+        emit Notice(error);
+        return;
+    }
+    const bool backwards = options.Backwards;
     // Forwards from the end of the selection (the last match), backwards
     // from its start, so the selection is not found again.
     const std::uint64_t from = backwards ? OffsetOf(std::min(FCaret, FAnchor)) : OffsetOf(std::max(FCaret, FAnchor));
     FFindCancel = false;
     FFinding = true;
     ++FFindGeneration;
-    FFinder = std::thread([this, region = FRegion, pattern, matchCase, wholeWord, backwards, from] {
-        FindLoop(region, pattern, matchCase, wholeWord, backwards, from);
-    });
+    FFinder = std::thread([this, region = FRegion, engine, backwards, from] { FindLoop(region, engine, backwards, from); });
 }
 
 void TPagedView::CancelFind()
@@ -653,14 +688,10 @@ void TPagedView::CancelFind()
 // Runs on the finding thread: reads the region it was given (kept alive by
 // its pointer), touches no widget, and hands its result to the view by a
 // queued call.
-void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArray pattern, bool matchCase,
-                          bool wholeWord, bool backwards, std::uint64_t from)
+void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, std::shared_ptr<const TSearchEngine> engine,
+                          bool backwards, std::uint64_t from)
 {
     const std::uint64_t generation = FFindGeneration; // set before this thread started
-    TSynEditSearch engine;
-    engine.SetPattern(std::string_view(pattern.constData(), std::size_t(pattern.size())));
-    engine.SetMatchCase(matchCase);
-    engine.SetWholeWord(wholeWord);
     const char* data = region->Data();
     const std::uint64_t size = region->Size();
     std::optional<TSynSearchHit> hit;
@@ -671,7 +702,7 @@ void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArra
                 break;
             const std::uint64_t windowEnd = LineEndAtOrAfter(data, std::min(size, windowStart + FindWindow), size);
             const std::uint64_t start = std::max(from, windowStart) - windowStart;
-            hit = engine.FindNext(data + windowStart, windowEnd - windowStart, start, false);
+            hit = engine->FindNext(data + windowStart, windowEnd - windowStart, start, false);
             if (!hit)
                 windowStart = windowEnd;
         }
@@ -681,7 +712,7 @@ void TPagedView::FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArra
             if (FFindCancel.load())
                 break;
             windowStart = LineStartAtOrBefore(data, until > FindWindow ? until - FindWindow : 0);
-            hit = engine.FindNext(data + windowStart, end - windowStart, until - windowStart, true);
+            hit = engine->FindNext(data + windowStart, end - windowStart, until - windowStart, true);
             if (hit || windowStart == 0)
                 break;
             until = windowStart;

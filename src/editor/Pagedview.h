@@ -15,6 +15,7 @@
 
 class QTimer;
 class TPagedViewWatch;
+class TSearchEngine;
 
 // A read-only view of a file too large to load into the editor. The file is
 // mapped into memory, never copied; a worker thread indexes its lines while
@@ -74,7 +75,15 @@ public:
     // the caret, forwards or backwards, on a worker thread: the match is
     // selected and shown when found; FindFinished tells the end. A new
     // search, Escape or CancelFind stops the one running.
-    void Find(const QByteArray& pattern, bool matchCase, bool wholeWord, bool backwards);
+    // With `regularExpression` the pattern is an RE2 expression (a pattern
+    // that does not compile finds nothing and Notice gives the reason).
+    struct TFindOptions {
+        bool MatchCase = false;
+        bool WholeWord = false;
+        bool RegularExpression = false;
+        bool Backwards = false;
+    };
+    void Find(const QByteArray& pattern, TFindOptions options);
     void CancelFind();
     bool Finding() const { return FFinding.load(); }
 
@@ -110,7 +119,7 @@ protected:
 private:
     // On the finding thread: the first match from `from` on (or the last one
     // before it), as a byte offset and length, read window by window.
-    void FindLoop(std::shared_ptr<const TMappedRegion> region, QByteArray pattern, bool matchCase, bool wholeWord,
+    void FindLoop(std::shared_ptr<const TMappedRegion> region, std::shared_ptr<const TSearchEngine> engine,
                   bool backwards, std::uint64_t from);
     void ShowMatch(std::uint64_t offset, std::uint64_t length);
     std::uint64_t OffsetOf(TPosition position) const;

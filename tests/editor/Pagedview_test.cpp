@@ -203,8 +203,8 @@ TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
 {
     Open(Write("find.txt", "Alpha beta\nalphabet ALPHA\n\nend alpha\n"));
     QSignalSpy finished(&View, &TPagedView::FindFinished);
-    const auto find = [&](const char* pattern, bool matchCase, bool wholeWord, bool backwards) {
-        View.Find(pattern, matchCase, wholeWord, backwards);
+    const auto find = [&](const char* pattern, bool matchCase, bool wholeWord, bool backwards, bool regex = false) {
+        View.Find(pattern, {matchCase, wholeWord, regex, backwards});
         EXPECT_TRUE(WaitFor([&] { return !View.Finding(); }));
         return finished.last().at(0).toBool() ? std::make_pair(View.Caret().Line, QString(View.SelectedBytes()))
                                               : std::make_pair(std::uint64_t(99), QString());
@@ -219,4 +219,12 @@ TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
     EXPECT_EQ(find("alpha", true, false, true), Hit(1, "alpha"));
     EXPECT_EQ(find("ALPHA", true, false, true), Hit(99, ""));
     EXPECT_EQ(find("ALPHA", true, false, false), Hit(1, "ALPHA"));
+    EXPECT_EQ(find("^e[a-z]+ al", false, false, false, true), Hit(3, "end al"));
+    EXPECT_EQ(find("b.t", false, false, true, true), Hit(1, "bet"));
+
+    QSignalSpy notices(&View, &TPagedView::Notice);
+    View.Find("(unclosed", {false, false, true, false});
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.last().at(0).toString().contains("missing )")) << notices.last().at(0).toString().toStdString();
+    EXPECT_EQ(View.SelectedBytes(), "bet");
 }
