@@ -216,6 +216,7 @@ bool TChildForm::LoadLargeFile()
     // hidden widget cannot take the focus.
     view->show();
     SynMemo1->Clear();
+    SynMemo1->SetReadOnly(true);
     SynMemo1->setEnabled(false);
     SynMemo1->hide();
     SynMemo1->setFocusProxy(view);
