@@ -452,7 +452,11 @@ bool TFileSearchResultsForm::StepToResult(int direction)
     if (count == 0)
         return false;
     const QModelIndex current = ListView1->currentIndex();
-    int row = current.isValid() ? current.row() + direction : (direction > 0 ? 0 : count - 1);
+    // The list makes its first row current, unselected, when it gets the
+    // focus: that is no row the user chose or walked to, and the walk still
+    // starts at the first result.
+    const bool chosen = current.isValid() && ListView1->selectionModel()->isSelected(current);
+    int row = chosen ? current.row() + direction : (direction > 0 ? 0 : count - 1);
     QString note;
     if (row >= count || row < 0) {
         if (Scanning() && direction > 0)

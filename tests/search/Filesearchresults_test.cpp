@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -285,6 +286,10 @@ TEST_F(ResultsWindowTest, NextAndPreviousWalkTheRowsAndGoRoundAtTheEnds)
     WaitForScan();
     ASSERT_EQ(Form->MatchCount(), 3);
     const auto current = [&] { return Form->ListView1->currentIndex().row(); };
+    // Focus alone (the window activated, a click on its caption) leaves the
+    // walk to start at the first result.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(Form->ListView1, &focusIn);
     EXPECT_TRUE(Form->OpenNextResult());
     EXPECT_EQ(current(), 0);
     Form->OpenNextResult();
