@@ -81,6 +81,12 @@ void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value)
         Write(iniFile, key, value);
 }
 
+void WriteAddedKey(TIniFile& iniFile, const TIntegerKey& key, int value)
+{
+    if (value != key.defaultValue || Exists(iniFile, key))
+        Write(iniFile, key, value);
+}
+
 void Write(TIniFile& iniFile, const TBoolKey& key, bool value)
 {
     iniFile.WriteBool(key.section, key.name, value);

@@ -152,6 +152,7 @@ void Write(TIniFile& iniFile, const TBoolKey& key, bool value);
 // already or `value` is not its default, so that a file of an earlier
 // version is written back as it was until the user changes the setting.
 void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value);
+void WriteAddedKey(TIniFile& iniFile, const TIntegerKey& key, int value);
 void Write(TIniFile& iniFile, const TIntegerKey& key, int value);
 void Write(TIniFile& iniFile, const TStringKey& key, const QString& value);
 void Write(TIniFile& iniFile, const QString& section, const TBoolKey& key, bool value);

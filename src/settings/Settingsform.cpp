@@ -155,6 +155,15 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
     AutoHideSpinEdit->setEnabled(false);
     SearchHighlightedTextCheckBox = Named(new QCheckBox(QStringLiteral("F3 searches highlighted text"), misc),
                                           "SearchHighlightedTextCheckBox", QStringLiteral("F3 searches highlighted text"));
+    LargeFileSpinEdit = SpinEdit("LargeFileSpinEdit", QStringLiteral("Megabytes from which a file opens as a large file"),
+                                 Settings::LargeFileMegabytes, misc);
+    auto* largeFileLabel = new QLabel(QStringLiteral("Open files of at &least"), misc);
+    largeFileLabel->setBuddy(LargeFileSpinEdit);
+    auto* largeFile = new QHBoxLayout;
+    largeFile->addWidget(largeFileLabel);
+    largeFile->addWidget(LargeFileSpinEdit);
+    largeFile->addWidget(new QLabel(QStringLiteral("MB read-only as large files"), misc));
+    largeFile->addStretch();
     auto* autoHide = new QHBoxLayout;
     autoHide->addWidget(AutoHideCheckBox);
     autoHide->addWidget(AutoHideSpinEdit);
@@ -165,6 +174,7 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
     miscLayout->addWidget(WindowSizesCheckBox);
     miscLayout->addLayout(autoHide);
     miscLayout->addWidget(SearchHighlightedTextCheckBox);
+    miscLayout->addLayout(largeFile);
 
     FilesGroupBox = Named(new QGroupBox(QStringLiteral(" File Extensions "), MiscOptionsTabSheet), "FilesGroupBox",
                           QStringLiteral("File Extensions"));
@@ -320,6 +330,7 @@ void TSettingsForm::LoadOptions()
     SetExtensionListEnabled(mode == ffmOnlyListed || mode == ffmAllButListed);
     Extensions->UpdateButtons(-1);
     SearchHighlightedTextCheckBox->setChecked(Settings::Read(FIniFile, Settings::SearchHighlightedText));
+    LargeFileSpinEdit->setValue(Settings::ReadStored(FIniFile, Settings::LargeFileMegabytes));
 }
 
 void TSettingsForm::AutoHideCheckBoxClick()
@@ -342,6 +353,7 @@ void TSettingsForm::SaveOptions()
     Settings::Write(FIniFile, Settings::StoreWindowSizes, WindowSizesCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::AutoHideFoldersFiles, AutoHideCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::AutoHideDelay, AutoHideCheckBox->isChecked() ? AutoHideSpinEdit->value() : 0);
+    Settings::WriteAddedKey(FIniFile, Settings::LargeFileMegabytes, LargeFileSpinEdit->value());
     const int mode = CheckedFilterMode();
     Settings::Write(FIniFile, Settings::Filter, mode);
     if (mode < ffmOnlyListed)

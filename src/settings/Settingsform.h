@@ -47,6 +47,7 @@ public:
     QCheckBox* WindowSizesCheckBox;
     QCheckBox* AutoHideCheckBox;
     QSpinBox* AutoHideSpinEdit;
+    QSpinBox* LargeFileSpinEdit;
     QCheckBox* SearchHighlightedTextCheckBox;
     QGroupBox* FilesGroupBox;
     QRadioButton* ShowAllRadioButton;

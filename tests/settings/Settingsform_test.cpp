@@ -223,6 +223,23 @@ TEST_F(SettingsFormTest, OkInShowAllDeletesTheExtensionsAndKeepsNoDelayWithoutAu
     EXPECT_EQ(Setting("AutoHideDelay"), "0");
 }
 
+// The size from which files open in the large-file view, typed with its
+// mnemonic and kept in the INI. (Left at its default, an INI without the key
+// stays without it: the settings-file tests.)
+TEST_F(SettingsFormTest, LargeFileSizeIsTypedAndKept)
+{
+    TSettingsForm& dialog = Open("[SETTINGS]\nFilter=1\n");
+    EXPECT_EQ(dialog.LargeFileSpinEdit->value(), 256);
+    dialog.SettingsPageControl->setCurrentWidget(dialog.MiscOptionsTabSheet);
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_L, Qt::AltModifier);
+    ASSERT_TRUE(dialog.LargeFileSpinEdit->hasFocus());
+    QTest::keyClick(dialog.LargeFileSpinEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog.LargeFileSpinEdit, "64");
+    QTest::keyClick(dialog.LargeFileSpinEdit, Qt::Key_Return);
+    EXPECT_EQ(Setting("LargeFileMegabytes"), "64");
+}
+
 TEST_F(SettingsFormTest, ListedModeNeedsExtensions)
 {
     TSettingsForm& dialog = Open("[SETTINGS]\nFilter=2\nExtensions=cpp\n");
@@ -337,7 +354,7 @@ TEST_F(SettingsFormTest, TabFollowsTheLayout)
     } while (widget != dialog.TreeView1);
     const QStringList expected{"TreeView1", "MaxRecentAllowedSpinEdit", "MaxRecentDisplayedSpinEdit",
                                "LoadPreviousCheckBox", "WindowSizesCheckBox", "AutoHideCheckBox", "AutoHideSpinEdit",
-                               "SearchHighlightedTextCheckBox", "ShowAllRadioButton", "DisplayRadioButton",
+                               "SearchHighlightedTextCheckBox", "LargeFileSpinEdit", "ShowAllRadioButton", "DisplayRadioButton",
                                "IgnoreRadioButton", "ExtensionsListBox", "NewExtensionEdit", "BitBtn1", "OKBitBtn"};
     QStringList named;
     for (const QString& name : chain)
