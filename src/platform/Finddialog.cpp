@@ -26,6 +26,70 @@ T* Named(T* object, const char* name)
 
 } // namespace
 
+TSearchFields TSearchFields::Create(QDialog* dialog)
+{
+    TSearchFields fields;
+    fields.Text = Named(new QLineEdit(dialog), "FindTextEdit");
+    fields.Text->setMinimumWidth(220);
+    fields.WholeWord = Named(new QCheckBox(QStringLiteral("Match &whole word only"), dialog), "WholeWordCheckBox");
+    fields.MatchCase = Named(new QCheckBox(QStringLiteral("Match &case"), dialog), "MatchCaseCheckBox");
+    fields.RegularExpression =
+        Named(new QCheckBox(QStringLiteral("Regular e&xpression"), dialog), "RegularExpressionCheckBox");
+    fields.Error = Named(new QLabel(dialog), "ErrorLabel");
+    fields.Error->setWordWrap(true);
+    fields.Error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fields.Error->setStyleSheet(QStringLiteral("color: #b00000;"));
+    fields.Error->hide();
+    fields.Text->setAccessibleName(QStringLiteral("Find what"));
+    fields.WholeWord->setAccessibleName(QStringLiteral("Match whole word only"));
+    fields.MatchCase->setAccessibleName(QStringLiteral("Match case"));
+    fields.RegularExpression->setAccessibleName(QStringLiteral("Regular expression"));
+    fields.Error->setAccessibleName(QStringLiteral("Error in the search text"));
+    QObject::connect(fields.Text, &QLineEdit::textChanged, fields.Error, &QLabel::hide);
+    QObject::connect(fields.RegularExpression, &QCheckBox::toggled, fields.Error, &QLabel::hide);
+    return fields;
+}
+
+int TSearchFields::CheckedOptions() const
+{
+    int options = 0;
+    if (WholeWord->isChecked())
+        options |= frWholeWord;
+    if (MatchCase->isChecked())
+        options |= frMatchCase;
+    if (RegularExpression->isChecked())
+        options |= frRegularExpression;
+    return options;
+}
+
+void TSearchFields::Check(int options) const
+{
+    WholeWord->setChecked((options & frWholeWord) != 0);
+    MatchCase->setChecked((options & frMatchCase) != 0);
+    RegularExpression->setChecked((options & frRegularExpression) != 0);
+}
+
+void TSearchFields::ShowError(const QString& message) const
+{
+    Error->setText(message);
+    Error->show();
+    Text->setFocus(Qt::OtherFocusReason);
+}
+
+QString TSearchFields::ErrorText() const
+{
+    return Error->isHidden() ? QString() : Error->text();
+}
+
+void TSearchFields::Present(QDialog* dialog) const
+{
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    Text->setFocus(Qt::OtherFocusReason);
+    Text->selectAll();
+}
+
 TFindDialog::TFindDialog(QWidget* parent)
     : QDialog(parent, DialogWindowFlags)
 {
@@ -34,23 +98,13 @@ TFindDialog::TFindDialog(QWidget* parent)
     setModal(false);
 
     FindWhatLabel = Named(new QLabel(QStringLiteral("Fi&nd what:"), this), "FindWhatLabel");
-    FindTextEdit = Named(new QLineEdit(this), "FindTextEdit");
-    FindTextEdit->setMinimumWidth(220);
+    FFields = TSearchFields::Create(this);
+    FindTextEdit = FFields.Text;
     FindWhatLabel->setBuddy(FindTextEdit);
-    WholeWordCheckBox = Named(new QCheckBox(QStringLiteral("Match &whole word only"), this), "WholeWordCheckBox");
-    MatchCaseCheckBox = Named(new QCheckBox(QStringLiteral("Match &case"), this), "MatchCaseCheckBox");
-    RegularExpressionCheckBox =
-        Named(new QCheckBox(QStringLiteral("Regular e&xpression"), this), "RegularExpressionCheckBox");
-    ErrorLabel = Named(new QLabel(this), "ErrorLabel");
-    ErrorLabel->setWordWrap(true);
-    ErrorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ErrorLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    ErrorLabel->hide();
-    FindTextEdit->setAccessibleName(QStringLiteral("Find what"));
-    WholeWordCheckBox->setAccessibleName(QStringLiteral("Match whole word only"));
-    MatchCaseCheckBox->setAccessibleName(QStringLiteral("Match case"));
-    RegularExpressionCheckBox->setAccessibleName(QStringLiteral("Regular expression"));
-    ErrorLabel->setAccessibleName(QStringLiteral("Error in the search text"));
+    WholeWordCheckBox = FFields.WholeWord;
+    MatchCaseCheckBox = FFields.MatchCase;
+    RegularExpressionCheckBox = FFields.RegularExpression;
+    ErrorLabel = FFields.Error;
 
     DirectionGroupBox = Named(new QGroupBox(QStringLiteral("Direction"), this), "DirectionGroupBox");
     UpRadioButton = Named(new QRadioButton(QStringLiteral("&Up"), DirectionGroupBox), "UpRadioButton");
@@ -97,11 +151,7 @@ TFindDialog::TFindDialog(QWidget* parent)
     setTabOrder(DownRadioButton, FindNextButton);
     setTabOrder(FindNextButton, CancelButton);
 
-    connect(FindTextEdit, &QLineEdit::textChanged, this, [this] {
-        UpdateFindNextButton();
-        ErrorLabel->hide();
-    });
-    connect(RegularExpressionCheckBox, &QCheckBox::toggled, ErrorLabel, &QLabel::hide);
+    connect(FindTextEdit, &QLineEdit::textChanged, this, [this] { UpdateFindNextButton(); });
     connect(FindNextButton, &QPushButton::clicked, this, [this] {
         if (OnFind && !FindText().isEmpty())
             OnFind();
@@ -125,43 +175,29 @@ int TFindDialog::Options() const
     int options = FOtherOptions;
     if (DownRadioButton->isChecked())
         options |= frDown;
-    if (WholeWordCheckBox->isChecked())
-        options |= frWholeWord;
-    if (MatchCaseCheckBox->isChecked())
-        options |= frMatchCase;
-    if (RegularExpressionCheckBox->isChecked())
-        options |= frRegularExpression;
-    return options;
+    return options | FFields.CheckedOptions();
 }
 
 void TFindDialog::SetOptions(int options)
 {
     FOtherOptions = options & ~KnownOptions;
     (options & frDown ? DownRadioButton : UpRadioButton)->setChecked(true);
-    WholeWordCheckBox->setChecked((options & frWholeWord) != 0);
-    MatchCaseCheckBox->setChecked((options & frMatchCase) != 0);
-    RegularExpressionCheckBox->setChecked((options & frRegularExpression) != 0);
+    FFields.Check(options);
 }
 
 void TFindDialog::ShowError(const QString& message)
 {
-    ErrorLabel->setText(message);
-    ErrorLabel->show();
-    FindTextEdit->setFocus(Qt::OtherFocusReason);
+    FFields.ShowError(message);
 }
 
 QString TFindDialog::ErrorText() const
 {
-    return ErrorLabel->isHidden() ? QString() : ErrorLabel->text();
+    return FFields.ErrorText();
 }
 
 void TFindDialog::Execute()
 {
-    show();
-    raise();
-    activateWindow();
-    FindTextEdit->setFocus(Qt::OtherFocusReason);
-    FindTextEdit->selectAll();
+    FFields.Present(this);
 }
 
 void TFindDialog::UpdateFindNextButton()

@@ -16,6 +16,27 @@ class QRadioButton;
 // frRegularExpression: the text is a regular expression.
 enum TFindOption : int { frDown = 0x1, frWholeWord = 0x2, frMatchCase = 0x4, frRegularExpression = 0x8 };
 
+// The controls the Find and Replace dialogs share: the text to find, the
+// three option boxes and the line that says why a text was refused (hidden
+// again as soon as the text or the regular-expression box changes).
+struct TSearchFields {
+    QLineEdit* Text = nullptr;
+    QCheckBox* WholeWord = nullptr;
+    QCheckBox* MatchCase = nullptr;
+    QCheckBox* RegularExpression = nullptr;
+    QLabel* Error = nullptr;
+
+    // Made as children of `dialog`, with their object and accessible names.
+    static TSearchFields Create(QDialog* dialog);
+    // frWholeWord, frMatchCase and frRegularExpression as the boxes show them.
+    int CheckedOptions() const;
+    void Check(int options) const;
+    void ShowError(const QString& message) const;
+    QString ErrorText() const;
+    // Shows `dialog`, or brings it forward, with the text selected.
+    void Present(QDialog* dialog) const;
+};
+
 // The modeless Find dialog: the search text, "whole word", "match case" and
 // "regular expression", the direction, and the buttons Find Next and Cancel.
 // It does not search by itself: each press of Find Next (or Enter) calls
@@ -70,6 +91,7 @@ protected:
 private:
     void UpdateFindNextButton();
 
+    TSearchFields FFields;
     int FOtherOptions = 0;
     bool FOnScreen = false;
 };

@@ -29,23 +29,17 @@ TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent, DialogWindowFl
     setModal(false);
 
     FindWhatLabel = Named(new QLabel(QStringLiteral("Fi&nd what:"), this), "FindWhatLabel", QStringLiteral("Find what"));
-    FindTextEdit = Named(new QLineEdit(this), "FindTextEdit", QStringLiteral("Find what"));
-    FindTextEdit->setMinimumWidth(220);
+    FFields = TSearchFields::Create(this);
+    FindTextEdit = FFields.Text;
     FindWhatLabel->setBuddy(FindTextEdit);
     ReplaceWithLabel =
         Named(new QLabel(QStringLiteral("Re&place with:"), this), "ReplaceWithLabel", QStringLiteral("Replace with"));
     ReplaceTextEdit = Named(new QLineEdit(this), "ReplaceTextEdit", QStringLiteral("Replace with"));
     ReplaceWithLabel->setBuddy(ReplaceTextEdit);
-    WholeWordCheckBox = Named(new QCheckBox(QStringLiteral("Match &whole word only"), this), "WholeWordCheckBox",
-                              QStringLiteral("Match whole word only"));
-    MatchCaseCheckBox =
-        Named(new QCheckBox(QStringLiteral("Match &case"), this), "MatchCaseCheckBox", QStringLiteral("Match case"));
-    RegularExpressionCheckBox = Named(new QCheckBox(QStringLiteral("Regular e&xpression"), this),
-                                      "RegularExpressionCheckBox", QStringLiteral("Regular expression"));
-    ErrorLabel = Named(new QLabel(this), "ErrorLabel", QStringLiteral("Error in the search text"));
-    ErrorLabel->setWordWrap(true);
-    ErrorLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
-    ErrorLabel->hide();
+    WholeWordCheckBox = FFields.WholeWord;
+    MatchCaseCheckBox = FFields.MatchCase;
+    RegularExpressionCheckBox = FFields.RegularExpression;
+    ErrorLabel = FFields.Error;
 
     FindNextButton = Named(new QPushButton(QStringLiteral("&Find Next"), this), "FindNextButton", QStringLiteral("Find Next"));
     FindNextButton->setDefault(true);
@@ -91,13 +85,8 @@ TReplaceDialog::TReplaceDialog(QWidget* parent) : QDialog(parent, DialogWindowFl
     setTabOrder(ReplaceButton, ReplaceAllButton);
     setTabOrder(ReplaceAllButton, CancelButton);
 
-    const auto textEdited = [this] {
-        UpdateButtons();
-        ErrorLabel->hide();
-    };
-    connect(FindTextEdit, &QLineEdit::textChanged, this, textEdited);
+    connect(FindTextEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(ReplaceTextEdit, &QLineEdit::textChanged, ErrorLabel, &QLabel::hide);
-    connect(RegularExpressionCheckBox, &QCheckBox::toggled, ErrorLabel, &QLabel::hide);
     const auto call = [this](const std::function<void()>& callback) {
         if (callback && !FindText().isEmpty())
             callback();
@@ -131,42 +120,27 @@ void TReplaceDialog::SetReplaceText(const QString& text)
 
 int TReplaceDialog::Options() const
 {
-    int options = frDown;
-    if (WholeWordCheckBox->isChecked())
-        options |= frWholeWord;
-    if (MatchCaseCheckBox->isChecked())
-        options |= frMatchCase;
-    if (RegularExpressionCheckBox->isChecked())
-        options |= frRegularExpression;
-    return options;
+    return frDown | FFields.CheckedOptions();
 }
 
 void TReplaceDialog::SetOptions(int options)
 {
-    WholeWordCheckBox->setChecked((options & frWholeWord) != 0);
-    MatchCaseCheckBox->setChecked((options & frMatchCase) != 0);
-    RegularExpressionCheckBox->setChecked((options & frRegularExpression) != 0);
+    FFields.Check(options);
 }
 
 void TReplaceDialog::Execute()
 {
-    show();
-    raise();
-    activateWindow();
-    FindTextEdit->setFocus(Qt::OtherFocusReason);
-    FindTextEdit->selectAll();
+    FFields.Present(this);
 }
 
 void TReplaceDialog::ShowError(const QString& message)
 {
-    ErrorLabel->setText(message);
-    ErrorLabel->show();
-    FindTextEdit->setFocus(Qt::OtherFocusReason);
+    FFields.ShowError(message);
 }
 
 QString TReplaceDialog::ErrorText() const
 {
-    return ErrorLabel->isHidden() ? QString() : ErrorLabel->text();
+    return FFields.ErrorText();
 }
 
 void TReplaceDialog::UpdateButtons()

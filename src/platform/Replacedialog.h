@@ -57,4 +57,6 @@ public:
 
 private:
     void UpdateButtons();
+
+    TSearchFields FFields;
 };
