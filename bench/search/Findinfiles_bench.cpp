@@ -7,8 +7,8 @@
 //
 // Usage: bench-findinfiles [megabytes [files [sections]]]   (defaults 150,
 // 10000 and compare,regex,window,latency,loaded; sections is a comma-separated choice of compare,
-// regex, window, latency, loaded, rows, million, huge, ours; "ours" times only our scan of a common word, for
-// profiling; "loaded" repeats compare and window while two busy processes of
+// regex, window, latency, loaded, rows, million, huge, ours; "ours" times only our scan of a common word (or of
+// BENCH_PATTERN, a regular expression when BENCH_REGEX=1), for profiling; "loaded" repeats compare and window while two busy processes of
 // the same priority keep both cores of a two-core machine busy, as a build
 // running beside the search does)
 // Prints "FIGURE find_in_files_ratio_vs_ripgrep <r>" (the worst pattern on the
@@ -237,9 +237,11 @@ double CompareRegex(const std::string& folder, const std::vector<std::string>& p
         }
         const double ratio = ours.seconds / ripgrep.seconds;
         worst = std::max(worst, ratio);
-        std::printf("regex \"%s\"%s: ours %.3f s, rg %.3f s (ratio %.2f); matching lines ours %zu, rg %zu%s\n",
+        std::printf("regex \"%s\"%s: ours %.3f s, rg %.3f s (ratio %.2f); processor time ours %.3f s, rg %.3f s; "
+                    "matching lines ours %zu, rg %zu%s\n",
                     pattern.c_str(), ignoreCase ? " ignoring case" : "", ours.seconds, ripgrep.seconds, ratio,
-                    ours.lines, ripgrep.lines, ours.lines == ripgrep.lines ? "" : "  (COUNTS DIFFER)");
+                    ours.cpuSeconds, ripgrep.cpuSeconds, ours.lines, ripgrep.lines,
+                    ours.lines == ripgrep.lines ? "" : "  (COUNTS DIFFER)");
         if (ours.lines != ripgrep.lines)
             worst = std::max(worst, 1e9); // a different answer is no figure
     }
@@ -596,10 +598,15 @@ int main(int argc, char** argv)
             std::printf("FIGURE find_in_files_regex_ratio_vs_ripgrep %.3f\n", ratio);
         }
         if (wanted("ours")) {
+            // BENCH_PATTERN and BENCH_REGEX=1 choose what is profiled.
+            const std::string pattern = qEnvironmentVariableIsSet("BENCH_PATTERN")
+                                            ? qEnvironmentVariable("BENCH_PATTERN").toStdString()
+                                            : std::string("return");
+            const bool regex = qEnvironmentVariableIntValue("BENCH_REGEX") == 1;
             for (int repeat = 0; repeat < Repeats; ++repeat) {
-                const Timing run = RunOurs(tree, "return");
-                std::printf("ours \"return\": %.3f s (processor %.3f s), %zu matching lines\n", run.seconds,
-                            run.cpuSeconds, run.lines);
+                const Timing run = RunOurs(tree, pattern, regex);
+                std::printf("ours \"%s\": %.3f s (processor %.3f s), %zu matching lines\n", pattern.c_str(),
+                            run.seconds, run.cpuSeconds, run.lines);
             }
         }
         if (wanted("rows"))

@@ -52,6 +52,29 @@ std::size_t CountLineEnds(const char* data, std::size_t size, std::size_t from, 
     return count;
 }
 
+// The alternatives of `pattern` when it is nothing but plain ASCII text
+// separated by "|" (no character RE2 gives a meaning, no empty
+// alternative); else none.
+std::vector<std::string> LiteralAlternatives(std::string_view pattern)
+{
+    std::vector<std::string> alternatives;
+    std::string_view rest = pattern;
+    for (;;) {
+        const std::size_t bar = rest.find('|');
+        const std::string_view alternative = rest.substr(0, bar);
+        const bool plain = !alternative.empty() && std::all_of(alternative.begin(), alternative.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x20 && byte < 0x7F && !std::strchr("\\^$.?*+()[]{}", c);
+        });
+        if (!plain)
+            return {};
+        alternatives.emplace_back(alternative);
+        if (bar == std::string_view::npos)
+            return alternatives;
+        rest.remove_prefix(bar + 1);
+    }
+}
+
 bool IsAscii(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
@@ -91,10 +114,14 @@ struct TRegexSearch::TCompiled {
     // that hold one are given to the expression. Empty when no such set is
     // known.
     std::vector<TSynEditSearch> Atoms;
-    // Whether ignoring case lets an atom's "k" or "s" match a character
-    // beyond ASCII (the Kelvin and long-s signs), which the literal search
-    // would not see.
+    // Whether ignoring case lets an atom's or a literal alternative's "k" or
+    // "s" match a character beyond ASCII (the Kelvin and long-s signs), which
+    // the literal search would not see.
     bool AtomsMissUnicodeFolds = false;
+    // The pattern's alternatives, when each is plain ASCII text: the
+    // expression then means "the leftmost of these, the first listed where
+    // two start together", which literal searches find without it.
+    std::vector<TSynEditSearch> Literals;
 };
 
 TRegexSearch::TRegexSearch() = default;
@@ -158,6 +185,14 @@ const TRegexSearch::TCompiled* TRegexSearch::Compiled() const
             if (!FMatchCase && !FLatin1 && atom.find_first_of("ks") != std::string::npos)
                 compiled->AtomsMissUnicodeFolds = true;
         }
+    }
+    for (const std::string& alternative : LiteralAlternatives(FPattern)) {
+        TSynEditSearch& literal = compiled->Literals.emplace_back();
+        literal.SetPattern(alternative);
+        literal.SetMatchCase(FMatchCase);
+        literal.SetLatin1(FLatin1);
+        if (!FMatchCase && !FLatin1 && alternative.find_first_of("kKsS") != std::string::npos)
+            compiled->AtomsMissUnicodeFolds = true;
     }
     FCompiled = std::move(compiled);
     return FCompiled.get();
@@ -356,8 +391,90 @@ bool TRegexSearch::ScanLines(const char* data, std::size_t size, std::size_t beg
     return ScanEachLine(data, size, begin, end, onMatch);
 }
 
+namespace {
+
+// The occurrences of one plain alternative in a text, in order, as its own
+// search finds them: one after the other, never overlapping.
+class TLiteralOccurrences {
+public:
+    TLiteralOccurrences(const TSynEditSearch& literal, const char* data, std::size_t size)
+        : FLiteral(literal), FData(data), FSize(size)
+    {
+        literal.FindAll(data, size, [this](const TSynSearchMatch& match) {
+            FMatches.push_back(match);
+            return true;
+        });
+    }
+
+    // The first occurrence that starts at or after `position`, or null.
+    const TSynSearchMatch* From(std::size_t position)
+    {
+        while (FNext < FMatches.size() && FMatches[FNext].offset < position) {
+            const TSynSearchMatch passed = FMatches[FNext++];
+            const std::size_t passedEnd = passed.offset + passed.length;
+            if (passedEnd <= position)
+                continue;
+            // `position` lies inside an occurrence, so one that overlaps it
+            // (which the search passed over) may start from here: it would
+            // lie on the same line, before the next occurrence listed.
+            const std::size_t limit = std::min(FSize, passedEnd + passed.length - 1);
+            const auto hit = FLiteral.FindNext(FData, limit, position, false);
+            if (hit && hit->offset < passedEnd) {
+                FMatches[--FNext] = TSynSearchMatch{hit->offset, passed.length, passed.line,
+                                                    hit->offset - passed.lineStart, passed.lineStart};
+                break;
+            }
+        }
+        return FNext < FMatches.size() ? &FMatches[FNext] : nullptr;
+    }
+
+private:
+    const TSynEditSearch& FLiteral;
+    const char* FData;
+    std::size_t FSize;
+    std::vector<TSynSearchMatch> FMatches;
+    std::size_t FNext = 0;
+};
+
+} // namespace
+
+// A pattern of plain alternatives: each is found by the plain engine, which
+// counts the lines as well, and the expression's choice is made from them,
+// the leftmost occurrence and, of two that start together, the one listed
+// first.
+std::size_t TRegexSearch::FindAllLiterals(const char* data, std::size_t size, const TSynSearchSink& sink) const
+{
+    std::vector<TLiteralOccurrences> alternatives;
+    for (const TSynEditSearch& literal : Compiled()->Literals)
+        alternatives.emplace_back(literal, data, size);
+    std::size_t count = 0;
+    std::size_t position = 0;
+    for (;;) {
+        const TSynSearchMatch* chosen = nullptr;
+        for (TLiteralOccurrences& alternative : alternatives) {
+            const TSynSearchMatch* next = alternative.From(position);
+            if (next && (!chosen || next->offset < chosen->offset))
+                chosen = next;
+        }
+        if (!chosen)
+            return count;
+        const std::size_t start = chosen->offset;
+        const std::size_t end = start + chosen->length;
+        if (FWholeWord && !IsWholeWord(data, size, start, end)) {
+            position = NextCharacter(data, size, start);
+            continue;
+        }
+        ++count;
+        if (!sink(*chosen))
+            return count;
+        position = end;
+    }
+}
+
 std::size_t TRegexSearch::FindAll(const char* data, std::size_t size, const TSynSearchSink& sink) const
 {
+    if (!Compiled()->Literals.empty() && CandidatesAreSound(data, 0, size))
+        return FindAllLiterals(data, size, sink);
     std::size_t count = 0;
     std::size_t line = 0;
     std::size_t countedTo = 0; // line ends before this are in `line`

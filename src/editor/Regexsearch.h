@@ -93,6 +93,7 @@ private:
                    TMatchHandler& onMatch) const;
     bool ScanCandidates(const char* data, std::size_t size, std::size_t begin, std::size_t end,
                         TMatchHandler& onMatch) const;
+    std::size_t FindAllLiterals(const char* data, std::size_t size, const TSynSearchSink& sink) const;
     bool CandidatesAreSound(const char* data, std::size_t begin, std::size_t end) const;
     bool IsWholeWord(const char* lineData, std::size_t lineSize, std::size_t start, std::size_t end) const;
     std::size_t NextCharacter(const char* data, std::size_t size, std::size_t position) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,12 @@ const FindAllCase FindAllCases[] = {
     {"TheKelvinSignIsTheLetterK", "kelvin", "\xE2\x84\xAA" "elvin", {}, "0+8@0:0"},
     {"LiteralsOnLinesEndingInCarriageReturns", "foo\\d", "foo1\rfoo\r\nxfoo2", {}, "0+4@0:0 11+4@2:1"},
     {"LiteralOnTheLastLineWithoutALineEnd", "needle$", "hay\nneedle", {}, "4+6@1:0"},
+    {"AlternativesStartingTogetherTakeTheFirstListed", "a|ab", "ab ab", {}, "0+1@0:0 3+1@0:3"},
+    {"TheLongerAlternativeListedFirstWins", "ab|a", "ab ab", {}, "0+2@0:0 3+2@0:3"},
+    {"AShortMatchLeavesRoomForAnOverlappingAlternative", "xa|aa", "xaaa", {}, "0+2@0:0 2+2@0:2"},
+    {"WholeWordPassesOverTheStartOfARejectedAlternative", "ab|abc", "abc ab", {false, true}, "4+2@0:4"},
+    {"PlainAlternativesOnEveryLineEndStyle", "foo|bar", "foo\r\nxbar\rbar foo\n", {},
+     "0+3@0:0 6+3@1:1 10+3@2:0 14+3@2:4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RegexFindAll, ::testing::ValuesIn(FindAllCases),
@@ -151,6 +158,33 @@ TEST(RegexSearch, EveryLineEndStyleGivesTheSameMatches)
         }
         EXPECT_EQ(results[0], results[1]) << pattern;
         EXPECT_EQ(results[0], results[2]) << pattern;
+    }
+}
+
+// A pattern of plain alternatives is searched without the expression; the
+// same pattern in a group is not, and must find the same matches.
+TEST(RegexSearch, PlainAlternativesFindWhatTheExpressionFinds)
+{
+    std::mt19937 random(7);
+    const auto pick = [&](const std::string& alphabet, std::size_t length) {
+        std::string text;
+        for (std::size_t index = 0; index < length; ++index)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern = pick("abK", 1 + random() % 3);
+        for (std::size_t more = random() % 3; more > 0; --more)
+            pattern += '|' + pick("abK", 1 + random() % 3);
+        const std::string text = pick("aabbkK \n\r_", random() % 40) + (round % 5 == 0 ? "\xE2\x84\xAA" : "");
+        const Options options{random() % 2 == 0, random() % 3 == 0, random() % 4 == 0};
+        TRegexSearch plain;
+        Configure(plain, pattern, options);
+        TRegexSearch grouped;
+        Configure(grouped, "(?:" + pattern + ")", options);
+        ASSERT_EQ(FindAllText(plain, text), FindAllText(grouped, text))
+            << "pattern " << pattern << " text " << ::testing::PrintToString(text) << " case " << options.matchCase
+            << " word " << options.wholeWord << " latin1 " << options.latin1;
     }
 }
 
