@@ -16,6 +16,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,6 +384,20 @@ void TFileSearcher::SearchPiece(const char* data, std::size_t size, std::size_t 
     });
 }
 
+// The scan's threads keep their full share of the processors, but as work
+// that nobody watches from moment to moment: they do not take a processor
+// from the window's thread when they wake, so the window answers at once
+// while a build keeps every processor busy.
+namespace {
+
+void MarkAsBatchWork()
+{
+    const sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
+}
+
+} // namespace
+
 // --- TFileScan -------------------------------------------------------------
 
 TFileScan::TFileScan(TScanRequest request, std::function<void()> onRowsReady, int workers)
@@ -451,6 +467,7 @@ bool TFileScan::TryTakeRows(TResultList& rows, bool& finished)
 // Runs on the walking thread.
 void TFileScan::Walk()
 {
+    MarkAsBatchWork();
     const std::string root = EncodeFileName(IncludeTrailingPathDelimiter(FRequest.Folder)).toStdString();
     TSearchScope scope(FRequest.Scope, root);
     const bool excluded = scope.ExcludesRoot();
@@ -563,6 +580,7 @@ bool TFileScan::Enqueue(std::string path)
 // Runs on each worker thread.
 void TFileScan::Work()
 {
+    MarkAsBatchWork();
     TFileSearcher searcher(FRequest.SearchText, FRequest.MatchCase, FRequest.WholeWord, FRequest.RegularExpression);
     const auto arena = std::make_shared<TResultArena>();
     TResultList rows;

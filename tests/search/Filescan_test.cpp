@@ -11,6 +11,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +296,29 @@ TEST_F(FileScanTest, MoreFilesThanTheQueueHoldsAreEachSearchedOnce)
         actual += row.FileName().toStdString() + "\n";
     EXPECT_EQ(std::count(actual.begin(), actual.end(), '\n'), Files);
     EXPECT_EQ(actual, expected);
+}
+
+// A scan lowered in priority lost to every build running beside it; the
+// window stays responsive because the scan's threads do not preempt it when
+// they wake, while keeping their full share.
+TEST_F(FileScanTest, ScanThreadsKeepTheirShareButDoNotPreemptTheWindow)
+{
+    Write("a.txt", "needle\n");
+    std::mutex lock;
+    std::vector<std::pair<int, int>> seen; // policy and nice value of the thread that hands rows out
+    TFileScan scan({Root(), "needle", true, false, false}, [&] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        const std::lock_guard guard(lock);
+        seen.emplace_back(sched_getscheduler(0), nice);
+    });
+    scan.Start();
+    scan.Wait();
+    ASSERT_FALSE(seen.empty());
+    for (const auto& [policy, nice] : seen) {
+        EXPECT_EQ(policy, SCHED_BATCH);
+        EXPECT_EQ(nice, 0);
+    }
 }
 
 TEST_F(FileScanTest, SubfoldersOnlyOnRequestAndLinkedFoldersNever)
