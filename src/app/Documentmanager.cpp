@@ -214,7 +214,7 @@ TChildForm* TDocumentManager::CreateDocument(const QString& FileName, qint64 Pos
         if (goneFileSnapshot)
             document->ShowKeptTextOfGoneFile(highlighter, *goneFileSnapshot);
         const bool large = !goneFileSnapshot && (mode == TOpenMode::Large || IsLargeFile(FileName));
-        if (goneFileSnapshot || (large ? document->LoadLargeFile() : document->LoadFile(highlighter, Position))) {
+        if (goneFileSnapshot || (large ? document->LoadLargeFile(highlighter) : document->LoadFile(highlighter, Position))) {
             if (!goneFileSnapshot)
                 FRecentFiles.Add(FileName);
             emit DocumentsChanged();

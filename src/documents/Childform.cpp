@@ -195,12 +195,13 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
     return true;
 }
 
-bool TChildForm::LoadLargeFile()
+bool TChildForm::LoadLargeFile(TSynCustomHighlighter* highlighter)
 {
     UnregisterChangeNotify();
     auto* view = new TPagedView(this);
     view->setObjectName(QStringLiteral("PagedView"));
     view->setAccessibleName(windowTitle());
+    view->SetHighlighter(highlighter);
     QString error;
     if (!view->Open(FileName, error)) {
         delete view;
@@ -216,6 +217,7 @@ bool TChildForm::LoadLargeFile()
     // hidden widget cannot take the focus.
     view->show();
     SynMemo1->Clear();
+    SynMemo1->SetHighlighter(highlighter); // empty, but it names the document's language
     SynMemo1->SetReadOnly(true);
     SynMemo1->setEnabled(false);
     SynMemo1->hide();

@@ -77,7 +77,7 @@ public:
     // Shows FileName read-only in a paged view in place of the editor: the
     // file is mapped, not read, and its lines are indexed in the background.
     // False with the reason in the status bar when it cannot be mapped.
-    bool LoadLargeFile();
+    bool LoadLargeFile(TSynCustomHighlighter* highlighter);
     void ShowPosition(qint64 position);
     void UpdateCaretPanels();
     void SetStatus(const QString& text, TColor backColor, bool bold, TColor textColor);

@@ -1,6 +1,8 @@
 #include "Pagedview.h"
+#include "editor/Linestates.h"
 #include "editor/Regexsearch.h"
 #include "editor/Syneditsearch.h"
+#include "platform/Colors.h"
 #include "platform/Filenames.h"
 #include "platform/Inotifyservice.h"
 
@@ -102,6 +104,24 @@ TPagedView::~TPagedView()
     FWatch.reset();
     CancelFind();
     StopIndexing();
+    if (FHighlighter)
+        FHighlighter->RemoveChangeListener(FHighlighterListener);
+}
+
+void TPagedView::SetHighlighter(TSynCustomHighlighter* highlighter)
+{
+    StopIndexing();
+    if (FHighlighter)
+        FHighlighter->RemoveChangeListener(FHighlighterListener);
+    FHighlighter = highlighter;
+    FLineStates.reset();
+    if (FHighlighter) {
+        FHighlighterListener = FHighlighter->AddChangeListener([this] { viewport()->update(); });
+        FLineStates = std::make_unique<TLineStates>(*FHighlighter);
+    }
+    if (FFile)
+        StartIndexing();
+    viewport()->update();
 }
 
 bool TPagedView::Open(const QString& path, QString& error)
@@ -115,6 +135,8 @@ bool TPagedView::Open(const QString& path, QString& error)
     FFile = std::move(file);
     FRegion = FFile->Region();
     FIndex.Reset();
+    if (FLineStates)
+        FLineStates->Reset();
     FCaret = FAnchor = {};
     FFollowing = false;
     FWatch = std::make_unique<TPagedViewWatch>(FCheckTimer);
@@ -146,12 +168,58 @@ void TPagedView::StartIndexing()
     FIndexer = std::thread([this] { IndexLoop(); });
 }
 
+// Stops both workers that read the index: the indexer and the colourer.
 void TPagedView::StopIndexing()
 {
     FCancel = true;
+    FColourCancel = true;
     if (FIndexer.joinable())
         FIndexer.join();
+    if (FColourer.joinable())
+        FColourer.join();
     FIndexing = false;
+    FColouring = false;
+}
+
+void TPagedView::StartColouring()
+{
+    if (!FLineStates || FColouring.load() || !FHighlighter->Enabled())
+        return;
+    if (FColourer.joinable())
+        FColourer.join();
+    FColourCancel = false;
+    FColouring = true;
+    FColourer = std::thread([this] { ColourLoop(); });
+}
+
+// Runs on the colouring thread, a stretch of lines at a time, telling the
+// view after each so that a screen coloured too early is coloured again.
+void TPagedView::ColourLoop()
+{
+    constexpr std::uint64_t Stretch = 64 * TLineStates::Step;
+    const auto post = [this] {
+        if (!FColourPosted.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { OnColourProgress(); }, Qt::QueuedConnection);
+    };
+    while (!FColourCancel.load()) {
+        // The lines counted first, the mapping taken after: it holds them.
+        const std::uint64_t lines = std::min(FIndex.LineCount(), FLineStates->KnownLines() + Stretch);
+        const std::shared_ptr<const TMappedRegion> region = FFile->Region();
+        const std::uint64_t before = FLineStates->KnownLines();
+        FLineStates->Walk(region->Data(), FIndex, lines, FColourCancel);
+        if (FLineStates->KnownLines() == before)
+            break;
+        post();
+    }
+    FColouring = false;
+    post();
+}
+
+void TPagedView::OnColourProgress()
+{
+    FColourPosted = false;
+    if (FShownProvisionally)
+        viewport()->update();
 }
 
 // Runs on the indexing thread: it touches no widget, and tells the view of
@@ -188,6 +256,7 @@ void TPagedView::OnIndexProgress()
     // The worker may have ended just before the file grew again.
     if (!FIndexing.load() && FIndex.IndexedBytes() < FFile->Region()->Size())
         StartIndexing();
+    StartColouring();
     UpdateScrollBars();
     if (FPendingMatch && FIndex.IndexedBytes() >= FPendingMatch->first + FPendingMatch->second) {
         const auto [offset, length] = *FPendingMatch;
@@ -243,6 +312,8 @@ void TPagedView::Remap(const QString& why)
     FFile = std::move(file);
     FRegion = FFile->Region();
     FIndex.Reset();
+    if (FLineStates)
+        FLineStates->Reset();
     // The lines are counted again from the start; until the caret's line is
     // found again the caret waits at the top (or, following, goes on to the
     // end as the lines are found).
@@ -354,6 +425,11 @@ void TPagedView::paintEvent(QPaintEvent*)
     const TPosition selectionStart = std::min(FCaret, FAnchor);
     const TPosition selectionEnd = std::max(FCaret, FAnchor);
     const char* data = FRegion->Data();
+    std::vector<std::vector<TSynToken>> tokens;
+    if (FLineStates && FHighlighter->Enabled()) {
+        tokens.resize(std::size_t(VisibleLines()) + 1);
+        FShownProvisionally = !FLineStates->Colour(data, FIndex, top, tokens);
+    }
     for (int row = 0; row <= VisibleLines() && top + std::uint64_t(row) < lines; ++row) {
         const std::uint64_t line = top + std::uint64_t(row);
         const int y = row * height;
@@ -373,10 +449,50 @@ void TPagedView::paintEvent(QPaintEvent*)
             painter.fillRect(QRect(from, y, std::max(0, to - from), height), colours.highlight());
         }
         painter.setPen(colours.color(QPalette::Text));
-        painter.drawText(margin, y + ascent, DisplayText(data + first, data + last));
+        if (std::size_t(row) < tokens.size() && !tokens[std::size_t(row)].empty())
+            DrawTokens(painter, span, first, last, margin, y + ascent, tokens[std::size_t(row)]);
+        else
+            painter.drawText(margin, y + ascent, DisplayText(data + first, data + last));
         if (line == FCaret.Line && hasFocus() && span.Start + FCaret.Byte >= first)
             painter.fillRect(QRect(xOf(FCaret.Byte), y, 2, height), colours.text());
     }
+}
+
+void TPagedView::DrawTokens(QPainter& painter, const TLineIndex::TLineSpan& span, std::uint64_t first,
+                            std::uint64_t last, int x, int baseline, const std::vector<TSynToken>& tokens) const
+{
+    const char* data = FRegion->Data();
+    const QFont plainFont = painter.font();
+    const QColor plainText = palette().color(QPalette::Text);
+    const int height = LineHeight();
+    for (const TSynToken& token : tokens) {
+        const std::uint64_t from = std::max(span.Start + token.start, first);
+        const std::uint64_t to = std::min(span.Start + token.start + token.length, last);
+        if (from >= to)
+            continue;
+        const TSynHighlighterAttributes& attribute = *FHighlighter->GetAttribute(int(token.attribute));
+        QFont font = plainFont;
+        font.setBold(attribute.Style() & fsBold);
+        font.setItalic(attribute.Style() & fsItalic);
+        font.setUnderline(attribute.Style() & fsUnderline);
+        font.setStrikeOut(attribute.Style() & fsStrikeOut);
+        painter.setFont(font);
+        const QString text = DisplayText(data + from, data + to);
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        const QColor background = ColorToQColor(attribute.Background(), palette());
+        if (background.isValid())
+            painter.fillRect(QRect(x, baseline - QFontMetrics(font).ascent(), width, height), background);
+        const QColor foreground = ColorToQColor(attribute.Foreground(), palette());
+        painter.setPen(foreground.isValid() ? foreground : plainText);
+        painter.drawText(x, baseline, text);
+        x += width;
+    }
+    painter.setFont(plainFont);
+    painter.setPen(plainText);
+    // Bytes after the last token (the part of a line beyond the budget).
+    const std::uint64_t coloured = tokens.empty() ? first : span.Start + tokens.back().start + tokens.back().length;
+    if (coloured < last)
+        painter.drawText(x, baseline, DisplayText(data + std::max(coloured, first), data + last));
 }
 
 std::uint64_t TPagedView::CaretColumn() const

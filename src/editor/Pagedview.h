@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Lineindex.h"
+#include "editor/highlighters/Synhighlighter.h"
 #include "platform/Mappedfile.h"
 
 #include <QAbstractScrollArea>
@@ -10,18 +11,26 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
+#include <vector>
 
+class QPainter;
 class QTimer;
+class TLineStates;
 class TPagedViewWatch;
 class TSearchEngine;
+class TSynCustomHighlighter;
 
 // A read-only view of a file too large to load into the editor. The file is
 // mapped into memory, never copied; a worker thread indexes its lines while
 // the first screen is already shown (the scroll bar and the line count grow
 // as the index does), and only the lines on screen are decoded (as UTF-8,
-// invalid bytes shown as U+FFFD) and painted.
+// invalid bytes shown as U+FFFD), coloured and painted. Colouring starts from
+// the highlighter's state at a line kept by a second worker that walks the
+// lines behind the indexer (TLineStates), so a jump to the end does not
+// colour the whole file; until that worker has passed the screen it is
+// coloured as if no comment or string were open above it.
 //
 // Positions are a line (from 0) and a byte offset into that line. A line
 // longer than the screen is shown from the byte the horizontal scroll bar
@@ -47,6 +56,9 @@ public:
     // cannot be mapped (see TMappedFile::Open).
     bool Open(const QString& path, QString& error);
     const QString& FileName() const { return FFileName; }
+    // Colours the lines with `highlighter` (null or disabled: plain). It
+    // must outlive the view or be replaced before it goes.
+    void SetHighlighter(TSynCustomHighlighter* highlighter);
 
     // Lines found so far, and whether the whole file has been indexed.
     std::uint64_t LineCount() const { return FIndex.LineCount(); }
@@ -128,6 +140,13 @@ private:
     // On the worker thread: scans the newest region until nothing is left.
     void IndexLoop();
     void OnIndexProgress();
+    void StartColouring();
+    // On the colouring thread: walks the lines indexed so far.
+    void ColourLoop();
+    void OnColourProgress();
+    // Paints one line's shown bytes [first, last) at `x`, token by token.
+    void DrawTokens(QPainter& painter, const TLineIndex::TLineSpan& span, std::uint64_t first, std::uint64_t last,
+                    int x, int baseline, const std::vector<TSynToken>& tokens) const;
     void UpdateScrollBars();
     void Remap(const QString& why);
 
@@ -154,6 +173,16 @@ private:
     std::atomic<bool> FCancel = false;
     std::atomic<bool> FProgressPosted = false;
     std::atomic<bool> FIndexing = false;
+
+    TSynCustomHighlighter* FHighlighter = nullptr;
+    int FHighlighterListener = 0;
+    std::unique_ptr<TLineStates> FLineStates;
+    std::thread FColourer;
+    std::atomic<bool> FColourCancel = false;
+    std::atomic<bool> FColourPosted = false;
+    std::atomic<bool> FColouring = false;
+    // The screen was coloured before the walk reached it.
+    bool FShownProvisionally = false;
 
     std::thread FFinder;
     std::atomic<bool> FFindCancel = false;

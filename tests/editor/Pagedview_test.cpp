@@ -1,4 +1,5 @@
 #include "editor/Pagedview.h"
+#include "editor/highlighters/Syncppsyn.h"
 #include "platform/Filenames.h"
 
 #include <QApplication>
@@ -227,4 +228,38 @@ TEST_F(PagedViewTest, FindStepsThroughTheMatchesBothWays)
     ASSERT_FALSE(notices.isEmpty());
     EXPECT_TRUE(notices.last().at(0).toString().contains("missing )")) << notices.last().at(0).toString().toStdString();
     EXPECT_EQ(View.SelectedBytes(), "bet");
+}
+
+// The screen after a jump to the end is coloured as the highlighter colours
+// it from the file's start: the comment opened far above the screen is still
+// a comment there, once the colouring worker has walked past it.
+TEST_F(PagedViewTest, TheScreenAfterAJumpIsColouredAsFromTheStart)
+{
+    TSynCppSyn highlighter;
+    TSynHighlighterAttributes& comment = *highlighter.AttributeByName("Comment");
+    comment.SetForeground(RgbColor(0, 200, 0));
+    const QColor green(0, 200, 0);
+    QByteArray text = "int a;\n/* opened far above\n";
+    for (int line = 0; line < 3000; ++line)
+        text += "still inside the comment, word " + QByteArray::number(line) + "\n";
+    text += "*/ int b;\n";
+    const auto greenPixels = [&] {
+        const QImage image = View.viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == green;
+        return count;
+    };
+    View.SetHighlighter(&highlighter);
+    Open(Write("big.cpp", text));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return greenPixels() > 100; }));
+    comment.SetForeground(RgbColor(0, 0, 200)); // a change of the scheme shows at once
+    EXPECT_TRUE(WaitFor([&] { return greenPixels() == 0; }));
+
+    View.SetHighlighter(nullptr);
+    comment.SetForeground(RgbColor(0, 200, 0));
+    QTest::qWait(20);
+    EXPECT_EQ(greenPixels(), 0);
 }
