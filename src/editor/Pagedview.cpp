@@ -230,6 +230,13 @@ void TPagedView::IndexLoop()
         if (!FProgressPosted.exchange(true))
             QMetaObject::invokeMethod(this, [this] { OnIndexProgress(); }, Qt::QueuedConnection);
     };
+    // The first screen needs a few kilobytes: they are counted and shown
+    // before the first large slice.
+    if (FIndex.IndexedBytes() == 0) {
+        const std::shared_ptr<const TMappedRegion> region = FFile->Region();
+        FIndex.Scan(region->Data(), std::min<std::uint64_t>(region->Size(), 256u << 10), &FCancel);
+        post();
+    }
     for (;;) {
         const std::shared_ptr<const TMappedRegion> region = FFile->Region();
         std::uint64_t released = FIndex.IndexedBytes();
