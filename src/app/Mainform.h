@@ -12,6 +12,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
+struct TResultPlace;
 class TDocumentManager;
 class TFileSearchResultsForm;
 class TFindDialog;
@@ -166,7 +167,7 @@ private:
     bool ResultsToShow() const;
     void KeepClosedResults(const TKeptResults& kept);
     // Opens a match of the results with its `length` bytes selected.
-    void OpenSearchResult(const QString& fileName, qint64 position, int length);
+    void OpenSearchResult(const QString& fileName, const TResultPlace& place);
     // The rows of the results window the user closed last.
     std::unique_ptr<TKeptResults> FKeptResults;
 

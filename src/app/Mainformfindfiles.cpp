@@ -8,6 +8,7 @@
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
+#include "editor/Pagedview.h"
 #include "editor/Synmemo.h"
 #include "platform/Inifile.h"
 #include "search/Filesearchresults.h"
@@ -44,8 +45,8 @@ void TMainForm::StartFindInFiles(const QString& Folder, const QString& Text, boo
 TFileSearchResultsForm* TMainForm::CreateResultsWindow()
 {
     auto* form = new TFileSearchResultsForm(DockPanel);
-    form->OnOpenFile = [this](const QString& fileName, qint64 position, int length) {
-        OpenSearchResult(fileName, position, length);
+    form->OnOpenFile = [this](const QString& fileName, const TResultPlace& place) {
+        OpenSearchResult(fileName, place);
     };
     form->OnShowInFolders = [this](const QString& fileName) { FoldersFilesPanel->ShowFolderOf(fileName); };
     form->OnScanFinished = [this](bool anyRow) {
@@ -109,11 +110,17 @@ void TMainForm::PreviousResult1Click()
 }
 
 // The caret stands at the match's start, as the row's position and column
-// say; the match is selected up to it from its end.
-void TMainForm::OpenSearchResult(const QString& fileName, qint64 position, int length)
+// say; the match is selected up to it from its end. A large file, never
+// decoded whole, is shown at the row's line and byte instead.
+void TMainForm::OpenSearchResult(const QString& fileName, const TResultPlace& place)
 {
-    FDocuments->OpenFile(fileName, position);
+    FDocuments->OpenFile(fileName, place.Position);
     TChildForm* document = FDocuments->ActiveDocument();
-    if (document && length > 0 && SamePath(document->FileName, fileName))
-        document->SynMemo1->SetSelection(position + length, position);
+    if (!document || !SamePath(document->FileName, fileName))
+        return;
+    if (document->PagedView && place.Line > 0)
+        document->PagedView->ShowPlace(std::uint64_t(place.Line - 1), std::uint64_t(std::max(place.Column - 1, 0)),
+                                       std::uint64_t(place.Length));
+    else if (place.Length > 0)
+        document->SynMemo1->SetSelection(place.Position + place.Length, place.Position);
 }

@@ -138,6 +138,7 @@ bool TPagedView::Open(const QString& path, QString& error)
     if (FLineStates)
         FLineStates->Reset();
     FCaret = FAnchor = {};
+    FPendingPlace.reset();
     FFollowing = false;
     FWatch = std::make_unique<TPagedViewWatch>(FCheckTimer);
     if (!FWatch->Watch(path))
@@ -265,6 +266,10 @@ void TPagedView::OnIndexProgress()
         StartIndexing();
     StartColouring();
     UpdateScrollBars();
+    if (FPendingPlace && (FPendingPlace->Line + 1 < LineCount() || IndexComplete())) {
+        const TPlace place = *FPendingPlace;
+        ShowPlace(place.Line, place.Byte, place.Length);
+    }
     if (FPendingMatch && FIndex.IndexedBytes() >= FPendingMatch->first + FPendingMatch->second) {
         const auto [offset, length] = *FPendingMatch;
         ShowMatch(offset, length);
@@ -532,6 +537,7 @@ std::uint64_t TPagedView::StepCharacters(std::uint64_t line, std::uint64_t byte,
 
 void TPagedView::MoveCaret(TPosition to, bool extend)
 {
+    FPendingPlace.reset(); // the user went elsewhere meanwhile
     const std::uint64_t lines = LineCount();
     to.Line = std::min(to.Line, lines - 1);
     const TLineIndex::TLineSpan span = Span(to.Line);
@@ -571,6 +577,22 @@ void TPagedView::GoToLine(std::uint64_t line)
     // Put the line near the middle of the screen, as Go To Line does.
     const std::uint64_t half = std::uint64_t(VisibleLines() / 2);
     verticalScrollBar()->setValue(int(std::min<std::uint64_t>(FCaret.Line > half ? FCaret.Line - half : 0, INT_MAX)));
+}
+
+void TPagedView::ShowPlace(std::uint64_t line, std::uint64_t byte, std::uint64_t length)
+{
+    // The last line found may still grow: a place in it waits as well.
+    if (line + 1 >= LineCount() && !IndexComplete()) {
+        FPendingPlace = TPlace{line, byte, length};
+        FFollowing = false;
+        return;
+    }
+    FPendingPlace.reset();
+    line = std::min(line, LineCount() - 1);
+    const TLineIndex::TLineSpan span = Span(line);
+    const std::uint64_t start = std::min(byte, span.End - span.Start);
+    GoToLine(line);
+    Select({line, start + std::min(length, span.End - span.Start - start)}, {line, start});
 }
 
 void TPagedView::Select(TPosition from, TPosition to)

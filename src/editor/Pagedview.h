@@ -73,6 +73,9 @@ public:
     // Moves the caret to the start of `line` (from 0, clamped to the lines
     // known) and shows it.
     void GoToLine(std::uint64_t line);
+    // Selects `length` bytes from byte `byte` of `line` and shows them; a
+    // line the index has not reached yet is shown once it has.
+    void ShowPlace(std::uint64_t line, std::uint64_t byte, std::uint64_t length);
     // Selects [from, to) and shows `to`.
     void Select(TPosition from, TPosition to);
     bool HasSelection() const { return FAnchor != FCaret; }
@@ -191,6 +194,11 @@ private:
     std::uint64_t FFindGeneration = 0;
     // A match beyond the lines indexed so far, shown once they are.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> FPendingMatch;
+    // A place asked for beyond the lines indexed so far: line, byte, length.
+    struct TPlace {
+        std::uint64_t Line, Byte, Length;
+    };
+    std::optional<TPlace> FPendingPlace;
 
     TPosition FCaret;
     TPosition FAnchor;

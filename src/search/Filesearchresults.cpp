@@ -429,9 +429,7 @@ void TFileSearchResultsForm::OpenRow(int index)
         return;
     // Copies: opening the file may let events run that change the rows.
     const QString fileName = row.FileName();
-    const qint64 position = row.Position;
-    const int length = row.MatchBytes();
-    OnOpenFile(fileName, position, length);
+    OnOpenFile(fileName, {row.Position, row.MatchBytes(), row.LineNumber(), row.Column()});
 }
 
 bool TFileSearchResultsForm::OpenNextResult()

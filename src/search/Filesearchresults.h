@@ -55,6 +55,17 @@ struct TKeptResults {
 // scan ends, the status gives the number of rows and of the folders and files
 // that could not be read, the ignore files that could not be used, and
 // whether the folder was not searched at all because an exclude named it.
+// Where a row's match lies: the character index of its start (as a loaded
+// document counts it), its length in bytes, and its line and the byte in
+// that line where it starts (from 1), for a document that is not loaded
+// whole.
+struct TResultPlace {
+    qint64 Position = 0;
+    int Length = 0;
+    int Line = 0;
+    int Column = 0;
+};
+
 class TFileSearchResultsForm : public QDockWidget {
     Q_OBJECT
 public:
@@ -92,9 +103,8 @@ public:
     // Shows the rows a closed window left; the window must have none.
     void RestoreResults(const TKeptResults& kept);
 
-    // Opens a file at a character index with the match's `length` bytes
-    // there; set by the frame.
-    std::function<void(const QString& fileName, qint64 position, int length)> OnOpenFile;
+    // Opens a file at the match of a row; set by the frame.
+    std::function<void(const QString& fileName, const TResultPlace& place)> OnOpenFile;
     // Shows the folder of a file in the Folders page; set by the frame.
     std::function<void(const QString& fileName)> OnShowInFolders;
     // Runs when the user's close has freed the window (once its scan has

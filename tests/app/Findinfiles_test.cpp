@@ -1,6 +1,7 @@
 #include "app/Fileslistview.h"
 #include "app/Mainform.h"
 #include "documents/Childform.h"
+#include "editor/Pagedview.h"
 #include "editor/Synmemo.h"
 #include "search/Filesearchresults.h"
 #include "search/Findfilesform.h"
@@ -151,6 +152,34 @@ TEST_F(FindInFilesTest, ResultsDockAtTheBottomAndOpenTheMatchWithItsLineMarked)
     EXPECT_EQ(FileSearchResultsForm, window);
     EXPECT_TRUE(window->isFloating());
     WaitForScan();
+}
+
+// A file shown in the paged view is never decoded whole, so the row's
+// character index means nothing there: its match opens at the row's line and
+// byte, selected, however far the index has come when it is asked.
+TEST_F(FindInFilesTest, AResultInALargeFileOpensThePagedViewAtItsLine)
+{
+    WriteIni("[SETTINGS]\nLargeFileMegabytes=1\n");
+    StartFrame();
+    QDir().mkpath(Folder.filePath("tree"));
+    QByteArray text;
+    for (int line = 1; line <= 90000; ++line)
+        text += "log line " + QByteArray::number(line) + (line == 84321 ? " has the needle\r\n" : "\r\n");
+    MakeFile("tree/big.log", text);
+    FindInFiles("needle", Folder.filePath("tree"));
+    WaitForScan();
+    ASSERT_EQ(FileSearchResultsForm->MatchCount(), 1);
+    QApplication::setActiveWindow(Frame.get());
+    FileSearchResultsForm->ListView1->setFocus();
+    QTest::keyClick(FileSearchResultsForm->ListView1, Qt::Key_F4);
+    TChildForm* document = Docs().ActiveDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->PagedView, nullptr);
+    TPagedView* view = document->PagedView;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Caret().Line == 84320; }));
+    EXPECT_EQ(view->Caret().Byte, 23u);
+    EXPECT_EQ(view->SelectedBytes(), "needle");
+    EXPECT_EQ(document->RowPanel->text(), "Row: 84321");
 }
 
 // F4 and Shift+F4 step through the rows with the keyboard in a document, in

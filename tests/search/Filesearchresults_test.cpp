@@ -35,9 +35,9 @@ protected:
     void SetUp() override
     {
         Form->OnScanFinished = [this](bool anyRow) { Finished.push_back(anyRow); };
-        Form->OnOpenFile = [this](const QString& name, qint64 position, int length) {
-            Opened.emplace_back(name, position);
-            OpenedLengths.push_back(length);
+        Form->OnOpenFile = [this](const QString& name, const TResultPlace& place) {
+            Opened.emplace_back(name, place.Position);
+            OpenedLengths.push_back(place.Length);
         };
         Form->show();
     }
