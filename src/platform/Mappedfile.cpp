@@ -7,11 +7,23 @@
 #include <csignal>
 #include <limits>
 
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The files of /proc and /sys say they are empty and are made as they are
+// read: a mapping of them shows nothing.
+bool IsMadeOnReading(int descriptor)
+{
+    struct statfs system {};
+    if (::fstatfs(descriptor, &system) != 0)
+        return false;
+    return system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC;
+}
 
 // The mappings the SIGBUS handler may mend. A handler cannot take a lock, so
 // the table is a fixed array of atomics: a slot is filled before its mapping
@@ -135,6 +147,10 @@ std::unique_ptr<TMappedFile> TMappedFile::Open(const QString& path, QString& err
     TFileDescriptor file(OpenRegularFile(path, info, error));
     if (!file.valid())
         return nullptr;
+    if (info.st_size == 0 && IsMadeOnReading(file.get())) {
+        error = QStringLiteral("The file is made by the system as it is read and has no size to map");
+        return nullptr;
+    }
     std::unique_ptr<TMappedFile> mapped(new TMappedFile(path, file.release(), info.st_dev, info.st_ino));
     std::shared_ptr<const TMappedRegion> region = mapped->Map(static_cast<std::uint64_t>(info.st_size), error);
     if (!region)

@@ -128,6 +128,8 @@ TEST_F(MappedFileTest, RefusesWhatCannotBeMappedWithAMessage)
         {"folder", [](const QString& folder) { return folder; }, "Is a directory"},
         {"device", [](const QString&) { return QStringLiteral("/dev/zero"); }, "Not a regular file"},
         {"missing", [](const QString& folder) { return folder + "/none"; }, "No such file or directory"},
+        {"made on reading", [](const QString&) { return QStringLiteral("/proc/self/status"); },
+         "The file is made by the system as it is read and has no size to map"},
         {"larger than the limit",
          [this](const QString&) {
              TMappedFile::SetMappingLimit(3);
