@@ -41,6 +41,7 @@ TDocumentManager::TDocumentManager(TIniFile& iniFile, QMdiArea& area, QWidget& w
     WireLists();
     CreateHighlighters();
     FDialogFilter = LoadSyntaxSettings(FIniFile, FHighlighters);
+    SetFallbackEncoding(Settings::Read(FIniFile, Settings::FallbackEncoding).toLatin1());
     connect(&area, &QMdiArea::subWindowActivated, this, &TDocumentManager::ScheduleSessionRecord);
 }
 
@@ -278,6 +279,7 @@ void TDocumentManager::LoadPrevious()
 
 void TDocumentManager::ApplySettings()
 {
+    SetFallbackEncoding(Settings::Read(FIniFile, Settings::FallbackEncoding).toLatin1());
     FRecentFiles.SetMaxAllowed(Settings::Read(FIniFile, Settings::MaxRecentAllowed));
     FRecentFiles.SetMaxDisplayed(Settings::Read(FIniFile, Settings::MaxRecentDisplayed));
 }

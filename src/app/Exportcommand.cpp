@@ -1,5 +1,6 @@
 #include "Exportcommand.h"
 
+#include "config/Settingsschema.h"
 #include "config/Syntaxsettings.h"
 #include "editor/Textmodel.h"
 #include "editor/highlighters/Synexporterhtml.h"
@@ -134,7 +135,9 @@ int RunExportCommand(const QStringList& arguments, const QString& iniPath, QIODe
     std::vector<TSynCustomHighlighter*> highlighters;
     for (const auto& highlighter : owned)
         highlighters.push_back(highlighter.get());
-    LoadSyntaxSettings(TIniFile(iniPath), highlighters);
+    const TIniFile iniFile(iniPath);
+    LoadSyntaxSettings(iniFile, highlighters);
+    SetFallbackEncoding(Settings::Read(iniFile, Settings::FallbackEncoding).toLatin1());
 
     TSynCustomHighlighter* highlighter = nullptr;
     if (parsed.syntaxGiven) {

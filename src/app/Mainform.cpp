@@ -138,6 +138,8 @@ void TMainForm::CreateMenus()
     Named(File1->addSeparator(), "N3");
     Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), true, QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."));
+    ReopenWithEncoding1 = AddItem(File1, "ReopenWithEncoding1", QStringLiteral("&Reopen with Encoding..."));
+    SaveWithEncoding1 = AddItem(File1, "SaveWithEncoding1", QStringLiteral("Save with &Encoding..."));
     Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"));
     Close1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     CloseAll1 = AddItem(File1, "CloseAll1", QStringLiteral("C&lose All"));
@@ -187,6 +189,21 @@ void TMainForm::CreateMenus()
             [this] { FDocuments->ShowOpenDialog(FoldersFilesPanel->BrowsedFolder(), TDocumentManager::TOpenMode::Large); });
     connect(Save1, &QAction::triggered, this, &TMainForm::Save1Click);
     connect(SaveAs1, &QAction::triggered, this, &TMainForm::SaveAs1Click);
+    connect(ReopenWithEncoding1, &QAction::triggered, this, [this] {
+        if (TChildForm* document = FDocuments->ActiveDocument())
+            document->ChooseEncodingToReopen();
+    });
+    connect(SaveWithEncoding1, &QAction::triggered, this, [this] {
+        if (TChildForm* document = FDocuments->ActiveDocument())
+            document->ChooseEncodingToSave();
+    });
+    // The encoding commands are offered on a text loaded from a file.
+    connect(File1, &QMenu::aboutToShow, this, [this] {
+        const TChildForm* document = FDocuments->ActiveDocument();
+        const bool apply = document && document->EncodingCommandsApply();
+        ReopenWithEncoding1->setEnabled(apply);
+        SaveWithEncoding1->setEnabled(apply);
+    });
     connect(Close1, &QAction::triggered, this, &TMainForm::Close1Click);
     connect(CloseAll1, &QAction::triggered, this, &TMainForm::CloseAll1Click);
     connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
@@ -243,7 +260,7 @@ void TMainForm::UpdateDocumentCommands()
     // The commands on a document show while there is one; Close All while
     // there are two.
     const int count = MDIClient ? FDocuments->Count() : 0;
-    for (QAction* item : {Close1, Save1, SaveAs1, ExportHtml1, Find1, FindNext1, FindPrevious1, Replace1, Arrange1, Cascade1,
+    for (QAction* item : {Close1, Save1, SaveAs1, ReopenWithEncoding1, SaveWithEncoding1, ExportHtml1, Find1, FindNext1, FindPrevious1, Replace1, Arrange1, Cascade1,
                           Tile1, View1->findChild<QAction*>(QStringLiteral("N6"))})
         item->setVisible(count > 0);
     CloseAll1->setVisible(count > 1);

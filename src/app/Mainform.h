@@ -60,6 +60,8 @@ private:
     QAction* OpenLarge1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
+    QAction* ReopenWithEncoding1 = nullptr;
+    QAction* SaveWithEncoding1 = nullptr;
     QAction* ExportHtml1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* CloseAll1 = nullptr;

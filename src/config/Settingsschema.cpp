@@ -13,12 +13,12 @@ static_assert(Filter.defaultValue == ffmAll && Filter.minimum == ffmAll && Filte
 
 namespace {
 
-constexpr std::array<const TKey*, 21> ValueKeys{
+constexpr std::array<const TKey*, 22> ValueKeys{
     &StoreWindowSizes, &MainWindowSize,       &ShowFoldersFiles, &VertDivider,      &HorzDivider,
     &ActivePageIndex,  &AutoHideFoldersFiles, &AutoHideDelay,    &MaxRecentAllowed, &MaxRecentDisplayed,
     &LoadPrevious,     &Filter,               &Extensions,       &MatchCase,        &WholeWord,
     &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders, &SkipIgnoredFiles,
-    &RegularExpression, &LargeFileMegabytes,
+    &RegularExpression, &LargeFileMegabytes, &FallbackEncoding,
 };
 
 } // namespace
@@ -82,6 +82,12 @@ void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value)
 }
 
 void WriteAddedKey(TIniFile& iniFile, const TIntegerKey& key, int value)
+{
+    if (value != key.defaultValue || Exists(iniFile, key))
+        Write(iniFile, key, value);
+}
+
+void WriteAddedKey(TIniFile& iniFile, const TStringKey& key, const QString& value)
 {
     if (value != key.defaultValue || Exists(iniFile, key))
         Write(iniFile, key, value);

@@ -104,6 +104,10 @@ inline constexpr TStringKey Extensions{{SettingsSection, QLatin1StringView("Exte
 // (mapped, indexed in the background) instead of being loaded whole.
 inline constexpr TIntegerKey LargeFileMegabytes{{SettingsSection, QLatin1StringView("LargeFileMegabytes")}, 256, 1,
                                                  1024 * 1024};
+// How a file that is neither UTF-8 nor recognised by the detector is read:
+// the name of one of the known encodings (Textencoding).
+inline constexpr TStringKey FallbackEncoding{{SettingsSection, QLatin1StringView("FallbackEncoding")},
+                                             QLatin1StringView("WINDOWS-1252")};
 
 // --- SEARCHOPTIONS ----------------------------------------------------------
 
@@ -153,6 +157,7 @@ void Write(TIniFile& iniFile, const TBoolKey& key, bool value);
 // version is written back as it was until the user changes the setting.
 void WriteAddedKey(TIniFile& iniFile, const TBoolKey& key, bool value);
 void WriteAddedKey(TIniFile& iniFile, const TIntegerKey& key, int value);
+void WriteAddedKey(TIniFile& iniFile, const TStringKey& key, const QString& value);
 void Write(TIniFile& iniFile, const TIntegerKey& key, int value);
 void Write(TIniFile& iniFile, const TStringKey& key, const QString& value);
 void Write(TIniFile& iniFile, const QString& section, const TBoolKey& key, bool value);

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +127,13 @@ void TChildForm::CreateStatusBar()
     ColPanel = StatusPanel(StatusBar1, 75, QStringLiteral("Col: "));
     ColPanel->setObjectName(QStringLiteral("ColPanel"));
     ColPanel->setAccessibleName(QStringLiteral("Col"));
+    EncodingPanel = new QToolButton(StatusBar1);
+    EncodingPanel->setObjectName(QStringLiteral("EncodingPanel"));
+    EncodingPanel->setAccessibleName(QStringLiteral("Encoding and line ends"));
+    EncodingPanel->setToolTip(QStringLiteral("Encoding and line ends: click to reopen the file in another encoding"));
+    EncodingPanel->setAutoRaise(true);
+    EncodingPanel->setFocusPolicy(Qt::NoFocus);
+    connect(EncodingPanel, &QToolButton::clicked, this, [this] { ChooseEncodingToReopen(); });
     MessagePanel = new TStatusMessagePanel(StatusBar1);
     MessagePanel->setObjectName(QStringLiteral("MessagePanel"));
     MessagePanel->setAccessibleName(QStringLiteral("Status message"));
@@ -136,6 +144,7 @@ void TChildForm::CreateStatusBar()
     layout->addWidget(lockPanel);
     layout->addWidget(RowPanel);
     layout->addWidget(ColPanel);
+    layout->addWidget(EncodingPanel);
     layout->addWidget(MessagePanel, 1);
 }
 
@@ -176,7 +185,7 @@ void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
         SynMemo1->LoadFromBytes(text);
         return;
     }
-    SynMemo1->LoadFromFile(FileName);
+    SynMemo1->LoadFromFile(FileName, FChosenEncoding);
 }
 
 bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
@@ -224,6 +233,7 @@ bool TChildForm::LoadLargeFile(TSynCustomHighlighter* highlighter)
     SynMemo1->setFocusProxy(view);
     setFocusProxy(view);
     LockImage->show();
+    UpdateEncodingPanel();
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(PagedView->mapToGlobal(at)); });
@@ -277,6 +287,7 @@ void TChildForm::FinishLoad(TSynCustomHighlighter* highlighter, qint64 position)
     LockImage->setVisible(SynMemo1->ReadOnly());
     ShowPosition(position);
     UpdateCaretPanels();
+    UpdateEncodingPanel();
     RegisterChangeNotify();
     if (SynMemo1->LongLinesBroken())
         ShowNotice(QStringLiteral("Lines longer than %1 bytes are shown broken, without highlighting, and read-only")

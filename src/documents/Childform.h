@@ -2,6 +2,7 @@
 
 #include "platform/Colors.h"
 #include "platform/Formconvert.h"
+#include "platform/Textencoding.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -16,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class QToolButton;
 class TDocumentHost;
 class TFileWatcher;
 class TStatusMessagePanel;
@@ -57,6 +59,9 @@ public:
     QLabel* LockImage = nullptr;
     QLabel* RowPanel = nullptr;
     QLabel* ColPanel = nullptr;
+    // The file's encoding and line-end style; a click offers to reopen the
+    // file in another encoding.
+    QToolButton* EncodingPanel = nullptr;
     TStatusMessagePanel* MessagePanel = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* GoToLine1 = nullptr;
@@ -108,6 +113,12 @@ public:
     bool Save();
     bool SaveAs(const QString& path);
     bool SaveToPath(const QString& path, bool saveAs);
+    // Saving in another encoding than the document's (SaveWithEncoding).
+    struct TTargetEncoding {
+        QByteArray Name;
+        TByteOrderMark Mark;
+    };
+    bool SaveToPath(const QString& path, bool saveAs, const std::optional<TTargetEncoding>& target);
     void RegisterChangeNotify();
     void UnregisterChangeNotify();
     bool IsWatching() const;
@@ -119,6 +130,21 @@ public:
     // cannot be read leaves the text as it is, modified, with the reason in
     // the status bar; false then.
     bool ReloadFile();
+    // Reads the file again in `encoding`, which later reloads keep to. Asks
+    // first when that throws away changes that are not saved; false when
+    // the user keeps them, or the file cannot be read (the text stays).
+    bool ReopenWithEncoding(const QByteArray& encoding);
+    // Writes the file in `encoding` with `mark`, which the document keeps
+    // from then on. A character the encoding cannot hold is refused, with
+    // its line and column, and nothing is written.
+    bool SaveWithEncoding(const QByteArray& encoding, TByteOrderMark mark);
+    // The dialogs of the two commands above (TEncodingChoiceForm).
+    void ChooseEncodingToReopen();
+    void ChooseEncodingToSave();
+    // Whether the commands above apply: a loaded text, not a form file
+    // (which keeps its own notation) or a large file.
+    bool EncodingCommandsApply() const;
+    void UpdateEncodingPanel();
     // A reload would throw away edits that are not saved.
     bool ReloadDiscardsChanges() const;
     // In place of loading a file that no longer exists, shows the text a
@@ -159,10 +185,15 @@ private:
     void CreatePopupMenu();
     void RepaintMarkedLine();
     void LoadEditor(TSynCustomHighlighter* highlighter);
+    // The encoding the user chose to read the file in; empty while the
+    // file's own bytes decide.
+    QByteArray FChosenEncoding;
     // The paged view's line count and indexing progress in the status bar.
     void ShowLargeFileStatus();
     // Reads FileName into the editor; the failure's message, or empty.
     QString ReadIntoEditor(TSynCustomHighlighter* highlighter);
+    // The reload of ReloadFile in `encoding` (empty: detected).
+    bool ReloadIn(const QByteArray& encoding);
     // What follows a successful read: highlighter, read-only state, caret,
     // watch, "Ready".
     void FinishLoad(TSynCustomHighlighter* highlighter, qint64 position);

@@ -8,6 +8,7 @@
 #include "Snapshotstore.h"
 #include "Statusmessagepanel.h"
 #include "Documenthost.h"
+#include "Encodingchoiceform.h"
 #include "platform/Exception.h"
 #include "platform/Formconvert.h"
 #include "platform/Safewrite.h"
@@ -18,8 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QToolButton>
 
 #include <cerrno>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,18 @@ QString Extension(const QString& path)
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString UnencodableMessage(const TSynMemo::TUnencodable& failure, const QByteArray& encoding)
+{
+    const QString where = QStringLiteral("line %1, column %2").arg(failure.Place.Line).arg(failure.Place.Char);
+    if (failure.Character == 0)
+        return QStringLiteral("File not saved: the bytes at %1 belong to the file's own encoding and cannot be written in %2")
+            .arg(where, ShortEncodingName(encoding, TByteOrderMark::None));
+    return QStringLiteral("File not saved: %1 cannot hold the character U+%2 at %3")
+        .arg(ShortEncodingName(encoding, TByteOrderMark::None))
+        .arg(uint(failure.Character), 4, 16, QLatin1Char('0'))
+        .arg(where);
 }
 
 void ShowFileError(QWidget* parent, const QString& text)
@@ -88,6 +103,11 @@ bool TChildForm::SaveAs(const QString& path)
 
 bool TChildForm::SaveToPath(const QString& path, bool saveAs)
 {
+    return SaveToPath(path, saveAs, std::nullopt);
+}
+
+bool TChildForm::SaveToPath(const QString& path, bool saveAs, const std::optional<TTargetEncoding>& target)
+{
     // A large file is shown from the disk; the editor behind the view is
     // empty, and writing it would destroy the file.
     if (PagedView) {
@@ -103,6 +123,17 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     // The broken long lines are not the file's text.
     if (SynMemo1->LongLinesBroken()) {
         ShowError(QStringLiteral("File not saved: its long lines are shown broken"));
+        return false;
+    }
+
+    // The bytes are made before anything is asked or touched: a character
+    // the encoding cannot hold refuses the save.
+    const QByteArray encoding = target ? target->Name : SynMemo1->Encoding();
+    const TByteOrderMark mark = target ? target->Mark : SynMemo1->ByteOrderMark();
+    TSynMemo::TUnencodable unencodable;
+    const std::optional<QByteArray> bytes = SynMemo1->EncodeFileBytes(encoding, mark, unencodable);
+    if (!bytes) {
+        ShowError(UnencodableMessage(unencodable, encoding));
         return false;
     }
 
@@ -131,10 +162,9 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     const bool formFile = FHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == FHost->Dfm();
     QString failure;
     try {
-        const QByteArray text = SynMemo1->GetFileBytes();
         // Saved in the notation it came in. A form text that does not
         // convert fails here, before the file is touched.
-        WriteFileSafely(path, formFile ? FormTextToFormat(text, FormFileFormat) : text);
+        WriteFileSafely(path, formFile ? FormTextToFormat(*bytes, FormFileFormat) : *bytes);
     } catch (const Exception& error) {
         failure = error.Message();
     } catch (const std::bad_alloc&) {
@@ -153,6 +183,11 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs)
     if (formFile && FormFileFormat == TFormFileFormat::Unknown)
         FormFileFormat = TFormFileFormat::Text;
 
+    if (target) {
+        SynMemo1->SetFileEncoding(target->Name, target->Mark);
+        FChosenEncoding = target->Name;
+        UpdateEncodingPanel();
+    }
     const bool attributeLost = attributeRemoved && !SetFileReadOnly(path, true);
     SynMemo1->SetModified(false);
     DropSnapshot();
@@ -225,6 +260,74 @@ bool TChildForm::ReloadDiscardsChanges() const
 
 bool TChildForm::ReloadFile()
 {
+    return ReloadIn(FChosenEncoding);
+}
+
+bool TChildForm::EncodingCommandsApply() const
+{
+    const bool formFile = FHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == FHost->Dfm();
+    return !PagedView && SynMemo1->isEnabled() && !formFile && !FileName.isEmpty();
+}
+
+void TChildForm::UpdateEncodingPanel()
+{
+    EncodingPanel->setVisible(!PagedView);
+    EncodingPanel->setEnabled(EncodingCommandsApply());
+    EncodingPanel->setText(ShortEncodingName(SynMemo1->Encoding(), SynMemo1->ByteOrderMark()) + QStringLiteral("  ")
+                           + SynMemo1->LineEndCaption());
+}
+
+void TChildForm::ChooseEncodingToReopen()
+{
+    if (!EncodingCommandsApply())
+        return;
+    TEncodingChoiceForm choice(TEncodingChoiceForm::TPurpose::Reopen, SynMemo1->Encoding(), SynMemo1->ByteOrderMark(),
+                               window());
+    if (choice.exec() == QDialog::Accepted)
+        ReopenWithEncoding(choice.Encoding());
+}
+
+void TChildForm::ChooseEncodingToSave()
+{
+    if (!EncodingCommandsApply())
+        return;
+    TEncodingChoiceForm choice(TEncodingChoiceForm::TPurpose::Save, SynMemo1->Encoding(), SynMemo1->ByteOrderMark(),
+                               window());
+    if (choice.exec() == QDialog::Accepted)
+        SaveWithEncoding(choice.Encoding(), choice.Mark());
+}
+
+bool TChildForm::ReopenWithEncoding(const QByteArray& encoding)
+{
+    if (!EncodingCommandsApply())
+        return false;
+    if (SynMemo1->Modified()) {
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Reopen with Encoding"),
+                             QStringLiteral("Reopening %1 in %2 discards the changes not saved.\n\nReopen it?")
+                                 .arg(DisplayFileName(FileName), EncodingCaption(encoding)),
+                             QMessageBox::Yes | QMessageBox::No, window());
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() != QMessageBox::Yes)
+            return false;
+    }
+    const TBufferCoord caret = SynMemo1->CaretXY();
+    if (!ReloadIn(encoding))
+        return false;
+    FChosenEncoding = encoding;
+    SynMemo1->SetCaretXY(caret);
+    SynMemo1->ensureCursorVisible();
+    return true;
+}
+
+bool TChildForm::SaveWithEncoding(const QByteArray& encoding, TByteOrderMark mark)
+{
+    if (!EncodingCommandsApply())
+        return false;
+    return SaveToPath(FileName, false, TTargetEncoding{encoding, mark});
+}
+
+bool TChildForm::ReloadIn(const QByteArray& encoding)
+{
     // Nothing is replaced before the file is known to open: a file that went
     // away or cannot be read leaves the text, and its undo history, alone.
     {
@@ -244,18 +347,27 @@ bool TChildForm::ReloadFile()
     // Should reading still fail once the editor was emptied for the new
     // text, the old one comes back from this copy.
     const QByteArray kept = SynMemo1->GetBytes();
+    const QByteArray keptEncoding = SynMemo1->Encoding();
+    const TByteOrderMark keptMark = SynMemo1->ByteOrderMark();
+    const QByteArray chosen = std::exchange(FChosenEncoding, encoding);
     UnregisterChangeNotify();
     ShowStatus(QStringLiteral("Loading file, please wait..."));
     MessagePanel->repaint();
     const QString failure = ReadIntoEditor(highlighter);
+    FChosenEncoding = chosen;
     if (failure.isEmpty()) {
         FinishLoad(highlighter, -1);
         return true;
     }
     FormFileFormat = format;
     SynMemo1->setEnabled(true);
+    // The kept text is the editor's own (UTF-8); it goes back as it was,
+    // in the encoding it had.
+    SynMemo1->SetFileEncoding(Utf8Encoding.toByteArray(), TByteOrderMark::None);
     if (SynMemo1->GetBytes() != kept)
         RestoreText(kept);
+    SynMemo1->SetFileEncoding(keptEncoding, keptMark);
+    UpdateEncodingPanel();
     RegisterChangeNotify();
     KeepTextNotOnDisk(QStringLiteral("File not reloaded: ") + failure, true);
     return false;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -109,10 +110,22 @@ void TSynMemo::ApplyDefaults()
     // Redo on Ctrl+Shift+Z as well as Ctrl+Y, as Linux editors have it.
     SendScintilla(SCI_ASSIGNCMDKEY, 'Z' + ((SCMOD_CTRL | SCMOD_SHIFT) << 16), SCI_REDO);
 
+    ShowPlaceholdersInHex();
+
     SendScintilla(SCI_MARKERDEFINE, MarkedLineMarker, SC_MARK_BACKGROUND);
     SendScintilla(SCI_MARKERSETBACK, MarkedLineMarker, ColorToQColor(clMaroon));
     SendScintilla(SCI_INDICSETSTYLE, MarkedLineIndicator, INDIC_TEXTFORE);
     SendScintilla(SCI_INDICSETFORE, MarkedLineIndicator, ColorToQColor(clWhite));
+}
+
+void TSynMemo::ShowPlaceholdersInHex()
+{
+    // As the editor shows a byte that is not UTF-8: its value in hex, boxed.
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray character = QString::fromUcs4(std::array{char32_t(FirstPlaceholder + byte)}.data(), 1).toUtf8();
+        const QByteArray shown = QByteArray("x") + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        SendScintilla(SCI_SETREPRESENTATION, character.constData(), shown.constData());
+    }
 }
 
 void TSynMemo::UpdateGutterWidth()
@@ -124,7 +137,7 @@ void TSynMemo::UpdateGutterWidth()
     setMarginWidth(0, QString(digits + 1, u'9'));
 }
 
-void TSynMemo::LoadFromFile(const QString& path)
+void TSynMemo::LoadFromFile(const QString& path, const QByteArray& encoding)
 {
     struct stat info {};
     QString error;
@@ -148,7 +161,7 @@ void TSynMemo::LoadFromFile(const QString& path)
         // not copy the whole text into a larger buffer.
         if (info.st_size > 0)
             SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 2 * (info.st_size / LongLineLimit) + 1));
-        TTextLoader loader([this](QByteArrayView bytes) { AppendLoaded(bytes); });
+        TTextLoader loader([this](QByteArrayView bytes) { AppendLoaded(bytes); }, encoding);
         QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
                          Qt::Uninitialized);
         qint64 total = 0;
@@ -182,13 +195,13 @@ void TSynMemo::LoadFromFile(const QString& path)
     }
 }
 
-void TSynMemo::LoadFromBytes(QByteArrayView bytes, TLongLines longLines)
+void TSynMemo::LoadFromBytes(QByteArrayView bytes, TLongLines longLines, const QByteArray& encoding)
 {
     Clear();
     const TWritableWhileLoading writable(*this);
     const TQuietWhileLoading quiet(*this);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
-    TTextLoader loader([this](QByteArrayView piece) { AppendLoaded(piece); });
+    TTextLoader loader([this](QByteArrayView piece) { AppendLoaded(piece); }, encoding);
     loader.Add(bytes);
     loader.Finish();
     FinishLoading(loader, longLines);
@@ -201,19 +214,23 @@ void TSynMemo::AppendLoaded(QByteArrayView bytes)
 
 void TSynMemo::FinishLoading(const TTextLoader& loader, TLongLines longLines)
 {
-    const TTextScanner& scanner = loader.Scanner();
-    FUtf8 = scanner.IsUtf8();
+    TTextScanner scanner = loader.Scanner();
+    FEncoding = loader.Encoding();
+    if (loader.Undecided()) {
+        FEncoding = UnmarkedEncoding(QByteArrayView(CharacterPointer(), Length()), FallbackEncoding());
+        if (FEncoding != Utf8Encoding)
+            scanner = DecodeLoadedText();
+    }
+    FUtf8 = true;
     FByteOrderMark = loader.Mark();
-    const QByteArrayView returned = loader.MarkGivenBack();
-    if (!returned.isEmpty())
-        SendScintilla(SCI_INSERTTEXT, 0UL, returned.toByteArray().constData());
     FLineEndStyle = scanner.LineEndStyle();
     FUniformLineEnd = scanner.UniformLineEndLength();
+    FMixedLineEnds = FUniformLineEnd == 0;
     setUtf8(FUtf8);
     SendScintilla(SCI_SETEOLMODE, FLineEndStyle == TLineEndStyle::LF ? SC_EOL_LF
                                   : FLineEndStyle == TLineEndStyle::CR ? SC_EOL_CR
                                                                         : SC_EOL_CRLF);
-    if (longLines == TLongLines::Break && scanner.LongestLine() + returned.size() > LongLineLimit)
+    if (longLines == TLongLines::Break && scanner.LongestLine() > LongLineLimit)
         BreakLongLines();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -221,6 +238,19 @@ void TSynMemo::FinishLoading(const TTextLoader& loader, TLongLines longLines)
     SendScintilla(SCI_GOTOPOS, 0);
     UpdateGutterWidth();
     CheckCaretChange();
+}
+
+TTextScanner TSynMemo::DecodeLoadedText()
+{
+    // Read as UTF-8 on the way in, the bytes are decoded again now that the
+    // whole text has shown it is not.
+    const QByteArray decoded = DecodeText(GetBytes(), FEncoding);
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(decoded.size() + 2 * (decoded.size() / LongLineLimit) + 1));
+    AppendLoaded(decoded);
+    TTextScanner scanner;
+    scanner.Add(decoded);
+    return scanner;
 }
 
 void TSynMemo::BreakLongLines()
@@ -271,7 +301,9 @@ void TSynMemo::Clear()
     FSpecialLine = -1;
     FLineEndStyle = TLineEndStyle::LF;
     FByteOrderMark = TByteOrderMark::None;
+    FEncoding = Utf8Encoding.toByteArray();
     FUniformLineEnd = 1;
+    FMixedLineEnds = false;
     SendScintilla(SCI_SETEOLMODE, SC_EOL_LF);
     FLongLinesBroken = false;
     // Reported now, not when the editor next updates, so a message shown
@@ -290,22 +322,63 @@ QByteArray TSynMemo::GetBytes() const
 QByteArray TSynMemo::GetFileBytes() const
 {
     const QByteArrayView mark = ByteOrderMarkBytes(FByteOrderMark);
-    const qint64 length = Length();
-    auto* self = const_cast<TSynMemo*>(this);
-    const auto* text = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    const QByteArrayView text(CharacterPointer(), Length());
     QByteArray bytes;
-    bytes.reserve(mark.size() + static_cast<qsizetype>(length));
+    bytes.reserve(mark.size() + text.size());
     bytes.append(mark);
-    bytes.append(text, static_cast<qsizetype>(length));
+    if (EncodeText(text, FEncoding, bytes)) {
+        bytes.truncate(mark.size());
+        bytes.append(text);
+    }
     return bytes;
+}
+
+std::optional<QByteArray> TSynMemo::EncodeFileBytes(const QByteArray& encoding, TByteOrderMark mark,
+                                                    TUnencodable& failure) const
+{
+    const QByteArrayView text(CharacterPointer(), Length());
+    if (encoding != FEncoding) {
+        const qsizetype standIn = FirstByteStandIn(text);
+        if (standIn >= 0) {
+            failure = {PlaceOf(standIn), 0};
+            return std::nullopt;
+        }
+    }
+    QByteArray bytes(ByteOrderMarkBytes(mark).toByteArray());
+    bytes.reserve(bytes.size() + text.size());
+    if (const std::optional<TEncodeFailure> stop = EncodeText(text, encoding, bytes)) {
+        failure = {PlaceOf(stop->Offset), stop->Character};
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void TSynMemo::SetFileEncoding(const QByteArray& encoding, TByteOrderMark mark)
+{
+    FEncoding = encoding;
+    FByteOrderMark = mark;
+}
+
+QString TSynMemo::LineEndCaption() const
+{
+    if (FMixedLineEnds)
+        return QStringLiteral("Mixed");
+    switch (FLineEndStyle) {
+    case TLineEndStyle::LF: return QStringLiteral("LF");
+    case TLineEndStyle::CR: return QStringLiteral("CR");
+    case TLineEndStyle::CRLF: break;
+    }
+    return QStringLiteral("CR LF");
 }
 
 void TSynMemo::ReplaceWithFileBytes(QByteArrayView bytes)
 {
-    FByteOrderMark = TextByteOrderMark(LeadingByteOrderMark(bytes), FUtf8);
+    const TByteOrderMark own = MarkOfEncoding(FEncoding);
+    FByteOrderMark = own != TByteOrderMark::None && bytes.startsWith(ByteOrderMarkBytes(own)) ? own : TByteOrderMark::None;
     bytes = bytes.sliced(ByteOrderMarkBytes(FByteOrderMark).size());
+    const QByteArray text = DecodeText(bytes, FEncoding);
     SendScintilla(SCI_TARGETWHOLEDOCUMENT);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.data());
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
 }
 
 void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <optional>
 
 class TRegexSearchJob;
 class TSynCustomHighlighter;
@@ -35,11 +36,15 @@ enum class TSearchOutcome { Found, NotFound, Cancelled, InvalidPattern };
 // line numbers that sizes itself, a silver right-margin line after column 80,
 // tab width 8, auto indent, smart tabs, drag-and-drop editing).
 //
-// The text is a file's bytes, shown as UTF-8 when they are valid UTF-8 and one
-// character per byte otherwise; the bytes are kept exactly, line ends
-// included, so an unchanged text saves back to the same bytes. A byte-order
-// mark that the file begins with is not part of the text: it is kept apart
-// (ByteOrderMark) and stands in front of the text in GetFileBytes. Lines typed or
+// The text is a file's text as UTF-8, in the file's encoding (Encoding: a
+// mark decides; otherwise valid UTF-8, or UTF-8 with a few bad bytes, is
+// UTF-8 and held as the file's own bytes; otherwise the code page the
+// detector proposes, or the fallback). Bytes that have no character are kept
+// as placeholders shown in hex (see Textencoding), so an unchanged text saves
+// back to the same bytes, line ends included, and an edit changes no byte
+// but its own. A byte-order mark that the file begins with is not part of the
+// text: it is kept apart (ByteOrderMark) and stands in front of the text in
+// GetFileBytes. Lines typed or
 // pasted get the line end that the file used (LineEndStyle); a text without
 // any line end takes LF, this platform's.
 //
@@ -54,18 +59,39 @@ public:
 
     // Replaces the text by the file's bytes, read in pieces; throws Exception
     // with the operating system's message when it cannot be read.
-    void LoadFromFile(const QString& path);
+    // `encoding`: read in that one (Reopen with Encoding); empty to detect.
+    void LoadFromFile(const QString& path, const QByteArray& encoding = {});
     // Replaces the text by `bytes` (same rules as a file). The user's own
     // text, kept while no file held it, is shown as it is: its long lines
     // are not broken (TLongLines::Keep).
     enum class TLongLines { Break, Keep };
-    void LoadFromBytes(QByteArrayView bytes, TLongLines longLines = TLongLines::Break);
+    void LoadFromBytes(QByteArrayView bytes, TLongLines longLines = TLongLines::Break,
+                       const QByteArray& encoding = {});
     void Clear();
-    // The text's bytes, without the file's byte-order mark.
+    // The text's bytes (UTF-8), without the file's byte-order mark.
     QByteArray GetBytes() const;
-    // The file's bytes as saving writes them: the mark, then the text.
+    // The file's bytes as saving writes them: the mark, then the text in the
+    // file's encoding. A character the encoding cannot hold is written as
+    // UTF-8 here (the text is kept, as snapshots need); saving asks
+    // EncodeFileBytes, which refuses it.
     QByteArray GetFileBytes() const;
+    // The file's bytes in `encoding` with `mark`: nullopt, with where the
+    // first character that it cannot hold stands, when it cannot hold the
+    // text; a placeholder or a byte that is not UTF-8 cannot be written in
+    // another encoding than the document's.
+    struct TUnencodable {
+        TBufferCoord Place;
+        char32_t Character = 0;
+    };
+    std::optional<QByteArray> EncodeFileBytes(const QByteArray& encoding, TByteOrderMark mark,
+                                              TUnencodable& failure) const;
     TByteOrderMark ByteOrderMark() const { return FByteOrderMark; }
+    const QByteArray& Encoding() const { return FEncoding; }
+    // The text is now the file's in `encoding` with `mark` (after saving it
+    // so); the text stays as it is.
+    void SetFileEncoding(const QByteArray& encoding, TByteOrderMark mark);
+    // "LF", "CR LF", "CR" or "Mixed", as the file had them when loaded.
+    QString LineEndCaption() const;
     // Replaces the whole text by a file's bytes as one edit that Undo takes
     // back, shown in the text's present encoding; a mark in front of them is
     // kept apart as loading does.
@@ -169,7 +195,11 @@ private:
     class TQuietWhileLoading;
     void AppendLoaded(QByteArrayView bytes);
     void FinishLoading(const TTextLoader& loader, TLongLines longLines = TLongLines::Break);
+    // The loaded bytes, not UTF-8 after all, decoded in FEncoding in place;
+    // the scan of the decoded text.
+    TTextScanner DecodeLoadedText();
     void BreakLongLines();
+    void ShowPlaceholdersInHex();
     void AttachLexer();
     void ApplyDefaults();
     void UpdateGutterWidth();
@@ -190,6 +220,8 @@ private:
     TLineEndStyle FLineEndStyle = TLineEndStyle::LF;
     bool FUtf8 = true;
     TByteOrderMark FByteOrderMark = TByteOrderMark::None;
+    QByteArray FEncoding = "UTF-8";
+    bool FMixedLineEnds = false;
     // Bytes every line end takes when the text's line ends are all alike; 0
     // when they are mixed.
     int FUniformLineEnd = 1;

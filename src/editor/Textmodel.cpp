@@ -150,33 +150,9 @@ QByteArrayView LineEndBytes(TLineEndStyle style)
     return "\r\n";
 }
 
-QByteArrayView ByteOrderMarkBytes(TByteOrderMark mark)
-{
-    switch (mark) {
-    case TByteOrderMark::Utf8: return "\xEF\xBB\xBF";
-    case TByteOrderMark::None: break;
-    }
-    return {};
-}
-
-TByteOrderMark LeadingByteOrderMark(QByteArrayView start)
-{
-    return start.startsWith(ByteOrderMarkBytes(TByteOrderMark::Utf8)) ? TByteOrderMark::Utf8 : TByteOrderMark::None;
-}
-
-TByteOrderMark TextByteOrderMark(TByteOrderMark leading, bool utf8)
-{
-    return leading == TByteOrderMark::Utf8 && !utf8 ? TByteOrderMark::None : leading;
-}
-
 TMarkedText SplitByteOrderMark(QByteArrayView file)
 {
-    const TByteOrderMark leading = LeadingByteOrderMark(file);
-    const QByteArrayView rest = file.sliced(ByteOrderMarkBytes(leading).size());
-    TTextScanner scanner;
-    if (leading != TByteOrderMark::None)
-        scanner.Add(rest);
-    const TByteOrderMark mark = TextByteOrderMark(leading, scanner.IsUtf8());
+    const TByteOrderMark mark = LeadingByteOrderMark(file);
     return {mark, file.sliced(ByteOrderMarkBytes(mark).size())};
 }
 
@@ -203,10 +179,15 @@ void TTextLoader::Add(QByteArrayView bytes)
 
 void TTextLoader::Finish()
 {
-    if (FDecided)
-        return;
-    const QByteArray start = std::exchange(FHeld, {});
-    Decide(start);
+    if (!FDecided) {
+        const QByteArray start = std::exchange(FHeld, {});
+        Decide(start);
+    }
+    if (FDecoder) {
+        FDecoded.clear();
+        FDecoder->Finish(FDecoded);
+        Hand(FDecoded);
+    }
 }
 
 // `start` holds the file's first bytes: at least the longest mark's length,
@@ -214,7 +195,21 @@ void TTextLoader::Finish()
 void TTextLoader::Decide(QByteArrayView start)
 {
     FDecided = true;
-    FLeading = LeadingByteOrderMark(start);
+    const TByteOrderMark leading = LeadingByteOrderMark(start);
+    if (FForced.isEmpty()) {
+        FLeading = leading;
+        FEncoding = leading == TByteOrderMark::None ? Utf8Encoding.toByteArray() : EncodingOfMark(leading);
+    } else {
+        FEncoding = KnownEncodingName(FForced);
+        if (FEncoding.isEmpty())
+            FEncoding = Utf8Encoding.toByteArray();
+        // Only the encoding's own mark is one: FF FE is two characters of a
+        // code page, and the UTF-16 mark is the start of a UTF-32 one.
+        const TByteOrderMark own = MarkOfEncoding(FEncoding);
+        FLeading = own != TByteOrderMark::None && start.startsWith(ByteOrderMarkBytes(own)) ? own : TByteOrderMark::None;
+    }
+    if (FEncoding != Utf8Encoding)
+        FDecoder = std::make_unique<TTextDecoder>(FEncoding);
     Pass(start.sliced(ByteOrderMarkBytes(FLeading).size()));
 }
 
@@ -222,13 +217,21 @@ void TTextLoader::Pass(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    FScanner.Add(bytes);
-    FAppend(bytes);
+    if (!FDecoder) {
+        Hand(bytes);
+        return;
+    }
+    FDecoded.clear();
+    FDecoder->Decode(bytes, FDecoded);
+    Hand(FDecoded);
 }
 
-QByteArrayView TTextLoader::MarkGivenBack() const
+void TTextLoader::Hand(QByteArrayView text)
 {
-    return FLeading == Mark() ? QByteArrayView() : ByteOrderMarkBytes(FLeading);
+    if (text.isEmpty())
+        return;
+    FScanner.Add(text);
+    FAppend(text);
 }
 
 std::optional<QByteArray> EncodeSearchText(const QString& search, bool utf8)

@@ -4,7 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/Textencoding.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 // How a text's lines end. A file with LF but no CR is LF, with CR but no LF is
@@ -49,58 +52,50 @@ private:
     int FCarryLength = 0;
 };
 
-// A byte-order mark that a file begins with. It belongs to the file, not to
-// its text: the text model keeps it apart, so that the caret can never stand
-// before it and nothing typed at the start of the text lands in front of it,
-// and saving writes it back first. An encoding with a mark of its own adds a
-// value here, its bytes in ByteOrderMarkBytes and its rule in
-// TextByteOrderMark.
-enum class TByteOrderMark { None, Utf8 };
-
-// The mark's bytes; empty for None.
-QByteArrayView ByteOrderMarkBytes(TByteOrderMark mark);
-// Bytes of the longest mark: a reader that hands the first bytes of a file to
-// LeadingByteOrderMark gathers this many first (or the whole file when it is
-// shorter).
-constexpr qsizetype MaxByteOrderMarkLength = 3;
-// The mark that bytes beginning like `start` carry, judged on those bytes
-// alone.
-TByteOrderMark LeadingByteOrderMark(QByteArrayView start);
-// The mark as the text model keeps it, once the rest of the file is known to
-// be valid UTF-8 (`utf8`) or not: a UTF-8 mark in front of bytes that are not
-// UTF-8 is no mark but three characters of a text shown one per byte.
-TByteOrderMark TextByteOrderMark(TByteOrderMark leading, bool utf8);
-
-// A whole file's bytes split into its mark and its text, by the rules above.
+// A whole file's bytes split into its mark and its text: a mark decides.
 struct TMarkedText {
     TByteOrderMark Mark = TByteOrderMark::None;
     QByteArrayView Text;
 };
 TMarkedText SplitByteOrderMark(QByteArrayView file);
 
-// Takes a file's bytes in pieces, as they are read, and hands the text's bytes
-// on to `append`: a byte-order mark in front is taken apart (the first bytes
-// are held back until they tell whether there is one), and the text is
-// scanned on the way (Scanner). Where the text does not bear the mark out
-// (TextByteOrderMark), the file's first bytes were its text after all: they
-// are MarkGivenBack, which belongs in front of what `append` received.
+// Takes a file's bytes in pieces, as they are read, and hands the text on to
+// `append` as UTF-8: a byte-order mark in front is taken apart (the first
+// bytes are held back until they tell whether there is one) and decides the
+// encoding; the text is decoded (TTextDecoder) and scanned on the way
+// (Scanner). Given an encoding, the bytes are read in it, and only its own
+// mark is taken apart.
+//
+// Without a mark, the bytes are handed on as they are, as UTF-8; text that
+// turns out not to be valid UTF-8 is Undecided once finished: its owner, who
+// holds the whole text, chooses by UnmarkedEncoding and decodes it again.
 class TTextLoader {
 public:
-    explicit TTextLoader(std::function<void(QByteArrayView)> append) : FAppend(std::move(append)) {}
+    explicit TTextLoader(std::function<void(QByteArrayView)> append, QByteArray encoding = {})
+        : FAppend(std::move(append)), FForced(std::move(encoding))
+    {
+    }
     void Add(QByteArrayView bytes);
     // Call after the last piece.
     void Finish();
 
     const TTextScanner& Scanner() const { return FScanner; }
     // The mark the text model keeps, once finished.
-    TByteOrderMark Mark() const { return TextByteOrderMark(FLeading, FScanner.IsUtf8()); }
-    QByteArrayView MarkGivenBack() const;
+    TByteOrderMark Mark() const { return FLeading; }
+    // The encoding the text was read in (UTF-8 while Undecided).
+    const QByteArray& Encoding() const { return FEncoding; }
+    bool Undecided() const { return FForced.isEmpty() && FLeading == TByteOrderMark::None && !FScanner.IsUtf8(); }
 
 private:
     void Decide(QByteArrayView start);
     void Pass(QByteArrayView bytes);
+    void Hand(QByteArrayView text);
 
     std::function<void(QByteArrayView)> FAppend;
+    QByteArray FForced;
+    QByteArray FEncoding;
+    std::unique_ptr<TTextDecoder> FDecoder;
+    QByteArray FDecoded;
     TTextScanner FScanner;
     TByteOrderMark FLeading = TByteOrderMark::None;
     bool FDecided = false;

@@ -123,6 +123,38 @@ bool IsAscii(const QByteArray& bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
+// Whether a file's first piece is UTF-8 (`whole`: the piece is the whole
+// file; otherwise a sequence its end cuts may be completed by the next).
+bool StartsAsUtf8(QByteArrayView piece, bool whole)
+{
+    TTextScanner scanner;
+    scanner.Add(piece);
+    return whole ? scanner.IsUtf8() : scanner.IsUtf8SoFar();
+}
+
+// Reads the rest of a file, at most `left` bytes, after `content`; false when
+// a read fails (what was read stays).
+bool ReadRest(int descriptor, QByteArray& content, qint64 left)
+{
+    while (left > 0) {
+        const qsizetype had = content.size();
+        const auto wanted = static_cast<qsizetype>(std::min<qint64>(left, 4 << 20));
+        content.resize(had + wanted);
+        const ssize_t got = ::read(descriptor, content.data() + had, static_cast<size_t>(wanted));
+        if (got < 0 && errno == EINTR) {
+            content.resize(had);
+            continue;
+        }
+        content.resize(had + std::max<qsizetype>(got, 0));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        left -= got;
+    }
+    return true;
+}
+
 bool IsValidUtf8(const char* data, std::size_t size)
 {
     TTextScanner scanner;
@@ -279,8 +311,22 @@ TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std
         if (first) {
             if (failed && have == 0)
                 return TOutcome::Unreadable;
-            if (have == 0 || LooksBinary(FBuffer.data(), have))
+            if (have == 0)
                 return TOutcome::Skipped;
+            const QByteArrayView start(FBuffer.data(), static_cast<qsizetype>(have));
+            const TByteOrderMark mark = LeadingByteOrderMark(start);
+            // UTF-16 and UTF-32 hold NULs; only their mark tells them apart
+            // from binary files.
+            const bool wideText = mark != TByteOrderMark::None && mark != TByteOrderMark::Utf8;
+            if (!wideText && LooksBinary(FBuffer.data(), have))
+                return TOutcome::Skipped;
+            if (wideText || (mark == TByteOrderMark::None && !StartsAsUtf8(start, atEnd))) {
+                QByteArray content(FBuffer.data(), static_cast<qsizetype>(have));
+                if (!atEnd && !ReadRest(file.get(), content, limit - total))
+                    failed = true;
+                SearchDecoded(content, counts, cancel, arena);
+                return failed ? TOutcome::Unreadable : TOutcome::Searched;
+            }
             first = false;
             have = DropByteOrderMark(FBuffer.data(), have, atEnd, counts);
         }
@@ -309,23 +355,34 @@ TFileSearcher::TOutcome TFileSearcher::Search(const std::string& path, const std
     return failed ? TOutcome::Unreadable : TOutcome::Searched;
 }
 
+// A file that is not UTF-8 is searched as the editor shows it: decoded
+// whole by the same rules (a mark decides, else a few bad bytes leave it
+// UTF-8, else the detector's code page or the fallback), its rows holding
+// the decoded lines and counting in the decoded text, as the editor does.
+void TFileSearcher::SearchDecoded(const QByteArray& content, Counts& counts, const std::atomic<bool>& cancel,
+                                  TResultArena& arena)
+{
+    const TFileEncoding encoding = DetectFileEncoding(content, FallbackEncoding());
+    const QByteArrayView body = QByteArrayView(content).sliced(ByteOrderMarkBytes(encoding.Mark).size());
+    const QByteArray text = encoding.Name == Utf8Encoding ? body.toByteArray() : DecodeText(body, encoding.Name);
+    counts.Utf8 = true;
+    counts.DecidedUtf8 = true;
+    SearchPiece(text.constData(), static_cast<std::size_t>(text.size()), static_cast<std::size_t>(text.size()), counts,
+                FAsciiPattern, cancel, arena);
+}
+
 // A byte-order mark is no part of the text that the editor shows, so the
-// positions and columns of matches count from just after it. Whether it is a
-// mark depends on the text after it being UTF-8, which the first piece
-// (`atEnd` when it is the whole file) decides here for the whole file. Returns the bytes left in the piece.
-std::size_t TFileSearcher::DropByteOrderMark(char* data, std::size_t size, bool atEnd, Counts& counts)
+// positions and columns of matches count from just after it. A UTF-8 mark
+// decides the file's encoding. Returns the bytes left in the piece.
+std::size_t TFileSearcher::DropByteOrderMark(char* data, std::size_t size, bool /*atEnd*/, Counts& counts)
 {
     const QByteArrayView piece(data, static_cast<qsizetype>(size));
-    const TByteOrderMark leading = LeadingByteOrderMark(piece);
-    if (leading == TByteOrderMark::None)
+    if (LeadingByteOrderMark(piece) != TByteOrderMark::Utf8)
         return size;
-    const auto markLength = static_cast<std::size_t>(ByteOrderMarkBytes(leading).size());
-    TTextScanner scanner;
-    scanner.Add(piece.sliced(static_cast<qsizetype>(markLength)));
-    counts.Utf8 = atEnd ? scanner.IsUtf8() : scanner.IsUtf8SoFar();
+    // The mark decides: UTF-8, its bad bytes shown as such.
+    counts.Utf8 = true;
     counts.DecidedUtf8 = true;
-    if (TextByteOrderMark(leading, counts.Utf8) == TByteOrderMark::None)
-        return size;
+    const auto markLength = static_cast<std::size_t>(ByteOrderMarkBytes(TByteOrderMark::Utf8).size());
     std::memmove(data, data + markLength, size - markLength);
     return size - markLength;
 }

@@ -164,6 +164,8 @@ private:
     struct Counts;
     // Takes a byte-order mark off the file's first piece; returns its size.
     static std::size_t DropByteOrderMark(char* data, std::size_t size, bool atEnd, Counts& counts);
+    // Searches a whole file's bytes that are not UTF-8, decoded.
+    void SearchDecoded(const QByteArray& content, Counts& counts, const std::atomic<bool>& cancel, TResultArena& arena);
     // Searches [data, data + size) for matches that start before `before`.
     void SearchPiece(const char* data, std::size_t size, std::size_t before, Counts& counts, bool asciiPattern,
                      const std::atomic<bool>& cancel, TResultArena& arena);

@@ -10,10 +10,12 @@
 #include "platform/Exception.h"
 #include "platform/Inifile.h"
 #include "platform/Stringlists.h"
+#include "platform/Textencoding.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -175,6 +177,18 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
     miscLayout->addLayout(autoHide);
     miscLayout->addWidget(SearchHighlightedTextCheckBox);
     miscLayout->addLayout(largeFile);
+    FallbackEncodingComboBox = Named(new QComboBox(misc), "FallbackEncodingComboBox",
+                                     QStringLiteral("Encoding of files that are not UTF-8 and not recognised"));
+    for (const TEncodingInfo& info : KnownEncodings())
+        if (MarkOfEncoding(info.Name) == TByteOrderMark::None)
+            FallbackEncodingComboBox->addItem(QString::fromLatin1(info.Caption), QByteArray(info.Name));
+    auto* fallbackLabel = new QLabel(QStringLiteral("&Unrecognised files are read as"), misc);
+    fallbackLabel->setBuddy(FallbackEncodingComboBox);
+    auto* fallback = new QHBoxLayout;
+    fallback->addWidget(fallbackLabel);
+    fallback->addWidget(FallbackEncodingComboBox);
+    fallback->addStretch();
+    miscLayout->addLayout(fallback);
 
     FilesGroupBox = Named(new QGroupBox(QStringLiteral(" File Extensions "), MiscOptionsTabSheet), "FilesGroupBox",
                           QStringLiteral("File Extensions"));
@@ -331,6 +345,10 @@ void TSettingsForm::LoadOptions()
     Extensions->UpdateButtons(-1);
     SearchHighlightedTextCheckBox->setChecked(Settings::Read(FIniFile, Settings::SearchHighlightedText));
     LargeFileSpinEdit->setValue(Settings::ReadStored(FIniFile, Settings::LargeFileMegabytes));
+    const QByteArray fallback = KnownEncodingName(Settings::Read(FIniFile, Settings::FallbackEncoding).toLatin1());
+    const int fallbackIndex = FallbackEncodingComboBox->findData(fallback);
+    FallbackEncodingComboBox->setCurrentIndex(
+        fallbackIndex >= 0 ? fallbackIndex : FallbackEncodingComboBox->findData(DefaultFallbackEncoding.toByteArray()));
 }
 
 void TSettingsForm::AutoHideCheckBoxClick()
@@ -354,6 +372,12 @@ void TSettingsForm::SaveOptions()
     Settings::Write(FIniFile, Settings::AutoHideFoldersFiles, AutoHideCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::AutoHideDelay, AutoHideCheckBox->isChecked() ? AutoHideSpinEdit->value() : 0);
     Settings::WriteAddedKey(FIniFile, Settings::LargeFileMegabytes, LargeFileSpinEdit->value());
+    // A stored value the list does not know is kept as it is until the user
+    // picks another.
+    const QString storedFallback = Settings::Read(FIniFile, Settings::FallbackEncoding);
+    const QString chosenFallback = QString::fromLatin1(FallbackEncodingComboBox->currentData().toByteArray());
+    if (KnownEncodingName(storedFallback.toLatin1()) != chosenFallback.toLatin1())
+        Settings::WriteAddedKey(FIniFile, Settings::FallbackEncoding, chosenFallback);
     const int mode = CheckedFilterMode();
     Settings::Write(FIniFile, Settings::Filter, mode);
     if (mode < ffmOnlyListed)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -48,6 +49,7 @@ public:
     QCheckBox* AutoHideCheckBox;
     QSpinBox* AutoHideSpinEdit;
     QSpinBox* LargeFileSpinEdit;
+    QComboBox* FallbackEncodingComboBox;
     QCheckBox* SearchHighlightedTextCheckBox;
     QGroupBox* FilesGroupBox;
     QRadioButton* ShowAllRadioButton;

@@ -149,7 +149,8 @@ TEST_F(SettingsFileTest, AFileWithoutTheScopeKeysIsWrittenBackUnchanged)
 // key, comes back without it.
 TEST_F(SettingsFileTest, AFileWithoutTheKeysAddedLaterIsWrittenBackWithoutThem)
 {
-    const QByteArray stored = Fixture().replace("RegularExpression=1\n", "").replace("LargeFileMegabytes=512\n", "");
+    const QByteArray stored = Fixture().replace("RegularExpression=1\n", "").replace("LargeFileMegabytes=512\n", "")
+                                  .replace("FallbackEncoding=KOI8-R\n", "");
     const QByteArray written = WrittenBack(stored);
     EXPECT_TRUE(written == stored) << FirstDifference(written, stored);
 }

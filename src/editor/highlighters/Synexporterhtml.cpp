@@ -333,31 +333,49 @@ bool ExportHtmlFile(const QString& path, const TSynCustomHighlighter* highlighte
     if (file.get() < 0)
         return false;
     QByteArray piece(ReadPiece, Qt::Uninitialized);
+    // The first pass tells the encoding as opening the file would.
     TTextLoader loader([](QByteArrayView) {});
     if (!ReadPieces(file.get(), piece, error, [&loader](std::string_view bytes) {
             loader.Add(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         }))
         return false;
     loader.Finish();
+    QByteArray encoding = loader.Encoding();
+    if (loader.Undecided()) {
+        QByteArray content;
+        if (!ReadRegularFile(path, content, error))
+            return false;
+        encoding = UnmarkedEncoding(content, FallbackEncoding());
+    }
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         error = SystemErrorMessage(errno);
         return false;
     }
 
-    TSynExporterHTML exporter(output, highlighter, loader.Scanner().IsUtf8(), palette);
+    TSynExporterHTML exporter(output, highlighter, true, palette);
     exporter.WriteHeader(QFileInfo(path).fileName());
     std::string partial;
     bool pendingCR = false;
+    const auto writeText = [&](QByteArrayView text) {
+        SplitPiece(std::string_view(text.data(), static_cast<std::size_t>(text.size())), partial, pendingCR,
+                   [&exporter](std::string_view line) { exporter.WriteLine(line); });
+    };
     // The mark belongs to the file, not to the text the page shows.
     auto markLeft = static_cast<std::size_t>(ByteOrderMarkBytes(loader.Mark()).size());
+    TTextDecoder decoder(encoding);
+    QByteArray decoded;
     const bool read = ReadPieces(file.get(), piece, error, [&](std::string_view bytes) {
         const std::size_t skipped = std::min(markLeft, bytes.size());
         markLeft -= skipped;
-        SplitPiece(bytes.substr(skipped), partial, pendingCR,
-                   [&exporter](std::string_view line) { exporter.WriteLine(line); });
+        decoded.clear();
+        decoder.Decode(QByteArrayView(bytes.data() + skipped, static_cast<qsizetype>(bytes.size() - skipped)), decoded);
+        writeText(decoded);
     });
     if (!read)
         return false;
+    decoded.clear();
+    decoder.Finish(decoded);
+    writeText(decoded);
     exporter.WriteLine(partial);
     if (!exporter.Finish()) {
         error = QStringLiteral("Cannot write the output");
