@@ -50,6 +50,23 @@ void WriteSourceFile(const QString& path, qint64 bytes)
     }
 }
 
+// The same text as UTF-16 LE with its mark, as Windows tools write it.
+void WriteUtf16Copy(const QString& from, const QString& to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return;
+    target.write("\xFF\xFE", 2);
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(16 << 20);
+        QByteArray wide(piece.size() * 2, '\0');
+        for (qsizetype i = 0; i < piece.size(); ++i)
+            wide[2 * i] = piece[i];
+        target.write(wide);
+    }
+}
+
 // One line of minified-looking code, no line end.
 void WriteSingleLineFile(const QString& path, qint64 bytes)
 {
@@ -221,6 +238,16 @@ int main(int argc, char** argv)
     std::printf("FIGURE open_time_ratio_vs_quiet_bare_editor %.3f\n", ours.milliseconds / quiet.milliseconds);
     std::printf("FIGURE open_peak_memory_ratio_vs_file_size %.3f\n", ours.peakKilobytes * 1024.0 / fileBytes);
     std::printf("FIGURE open_peak_memory_ratio_bare_editor_vs_file_size %.3f\n", bare.peakKilobytes * 1024.0 / fileBytes);
+    // The same text in UTF-16 (twice the bytes on disk), decoded on the way in.
+    const QString wide = folder.filePath("large-utf16.cpp");
+    WriteUtf16Copy(path, wide);
+    const Run utf16 = Measure("ours", wide, 3);
+    QFile::remove(wide);
+    std::printf("LoadFile, same text in UTF-16: %.0f ms, peak %.1f MB\n", utf16.milliseconds,
+                utf16.peakKilobytes / 1024.0);
+    std::printf("FIGURE open_100mb_utf8_seconds %.3f\n", ours.milliseconds / 1000.0);
+    std::printf("FIGURE open_100mb_utf16_seconds %.3f\n", utf16.milliseconds / 1000.0);
+    std::printf("FIGURE open_utf16_ratio_vs_utf8 %.3f\n", utf16.milliseconds / ours.milliseconds);
     ReportSingleLines(folder.path());
     return 0;
 }

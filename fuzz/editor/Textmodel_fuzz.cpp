@@ -1,14 +1,18 @@
 // Feeds arbitrary bytes to the text model as a file being loaded, cut into
 // pieces at places taken from the input, and checks what loading and saving
 // rely on, besides "no crash, no hang, no sanitizer report":
-// - the mark, the mark given back and the text handed on give the file's
-//   bytes back exactly (what saving writes is what was read);
+// - the mark and the text, encoded back in the encoding the loading chose
+//   (after the whole text decided one for a text without a mark that is not
+//   UTF-8), give the file's bytes back exactly (what saving writes is what
+//   was read); so does reading the file in an encoding the input chooses
+//   (Reopen with Encoding);
 // - how the pieces were cut changes nothing: the same text, mark, encoding,
 //   line-end style and longest line as the whole file read at once, and the
-//   same mark and text as SplitByteOrderMark;
-// - the answers agree with a plain count over the text: valid UTF-8 or not,
-//   the line-end style, whether the line ends are uniform, and a longest line
-//   that is never less than the truth (exact for LF-only or CR-only text).
+//   same mark as SplitByteOrderMark;
+// - the answers agree with a plain count over the text handed on: valid
+//   UTF-8 or not, the line-end style, whether the line ends are uniform, and
+//   a longest line that is never less than the truth (exact for LF-only or
+//   CR-only text).
 #include "editor/Textmodel.h"
 
 #include <algorithm>
@@ -28,22 +32,25 @@ namespace {
 
 struct TLoaded {
     QByteArray Text;
-    QByteArray GivenBack;
     TByteOrderMark Mark = TByteOrderMark::None;
+    QByteArray Encoding;
+    bool Undecided = false;
     bool Utf8 = true;
     TLineEndStyle Style = TLineEndStyle::LF;
     int Uniform = 1;
     qint64 Longest = 0;
 };
 
-TLoaded Load(QByteArrayView file, const std::vector<qsizetype>& cuts)
+TLoaded Load(QByteArrayView file, const std::vector<qsizetype>& cuts, const QByteArray& encoding = {})
 {
     TLoaded loaded;
-    TTextLoader loader([&loaded](QByteArrayView bytes) {
-        if (bytes.isEmpty())
-            std::abort(); // nothing empty is handed on
-        loaded.Text.append(bytes);
-    });
+    TTextLoader loader(
+        [&loaded](QByteArrayView bytes) {
+            if (bytes.isEmpty())
+                std::abort(); // nothing empty is handed on
+            loaded.Text.append(bytes);
+        },
+        encoding);
     qsizetype at = 0;
     for (const qsizetype cut : cuts) {
         loader.Add(file.sliced(at, cut - at));
@@ -51,8 +58,9 @@ TLoaded Load(QByteArrayView file, const std::vector<qsizetype>& cuts)
     }
     loader.Add(file.sliced(at));
     loader.Finish();
-    loaded.GivenBack = loader.MarkGivenBack().toByteArray();
     loaded.Mark = loader.Mark();
+    loaded.Encoding = loader.Encoding();
+    loaded.Undecided = loader.Undecided();
     loaded.Utf8 = loader.Scanner().IsUtf8();
     loaded.Style = loader.Scanner().LineEndStyle();
     loaded.Uniform = loader.Scanner().UniformLineEndLength();
@@ -60,11 +68,29 @@ TLoaded Load(QByteArrayView file, const std::vector<qsizetype>& cuts)
     return loaded;
 }
 
+// The mark and the text, encoded back as saving writes them.
+QByteArray Saved(const TLoaded& loaded, QByteArrayView input)
+{
+    QByteArray encoding = loaded.Encoding;
+    QByteArray text = loaded.Text;
+    if (loaded.Undecided) {
+        encoding = UnmarkedEncoding(text, DefaultFallbackEncoding);
+        if (encoding != Utf8Encoding)
+            text = DecodeText(text, encoding);
+    }
+    if (!text.isEmpty() && !QByteArrayView(text).isValidUtf8() && encoding != Utf8Encoding)
+        Broken("a decoded text that is not UTF-8", input);
+    QByteArray bytes = ByteOrderMarkBytes(loaded.Mark).toByteArray();
+    if (EncodeText(text, encoding, bytes))
+        Broken("a decoded text that does not encode back", input);
+    return bytes;
+}
+
 // The plain count: line ends and the longest line of the text as the editor
 // holds it.
 void CheckAgainstCount(const TLoaded& loaded, QByteArrayView input)
 {
-    const QByteArray text = loaded.GivenBack + loaded.Text;
+    const QByteArray& text = loaded.Text;
     if (loaded.Utf8 != QByteArrayView(loaded.Text).isValidUtf8())
         Broken("UTF-8 decided wrongly", input);
     qint64 cr = 0, lf = 0, crlf = 0, longest = 0, line = 0;
@@ -94,11 +120,9 @@ void CheckAgainstCount(const TLoaded& loaded, QByteArrayView input)
     const int uniform = cr == 0 || lf == 0 ? 1 : (cr == lf && lf == crlf ? 2 : 0);
     if (uniform != loaded.Uniform)
         Broken("wrong uniform line-end length", input);
-    // The scanner reads the text without the mark given back.
-    const qint64 given = loaded.GivenBack.size();
-    if (loaded.Longest + given < longest)
+    if (loaded.Longest < longest)
         Broken("longest line too short", input);
-    if ((cr == 0 || lf == 0) && given == 0 && loaded.Longest != longest)
+    if ((cr == 0 || lf == 0) && loaded.Longest != longest)
         Broken("longest line not exact", input);
 }
 
@@ -121,17 +145,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const TLoaded pieces = Load(file, cuts);
     const TLoaded whole = Load(file, {});
-    if (ByteOrderMarkBytes(pieces.Mark).toByteArray() + pieces.GivenBack + pieces.Text != file)
+    if (Saved(pieces, file) != file)
         Broken("the bytes do not come back", file);
-    if (pieces.Text != whole.Text || pieces.GivenBack != whole.GivenBack || pieces.Mark != whole.Mark
-        || pieces.Utf8 != whole.Utf8 || pieces.Style != whole.Style || pieces.Uniform != whole.Uniform
-        || pieces.Longest != whole.Longest)
+    if (pieces.Text != whole.Text || pieces.Mark != whole.Mark || pieces.Encoding != whole.Encoding
+        || pieces.Undecided != whole.Undecided || pieces.Utf8 != whole.Utf8 || pieces.Style != whole.Style
+        || pieces.Uniform != whole.Uniform || pieces.Longest != whole.Longest)
         Broken("the cuts changed the result", file);
-    const TMarkedText split = SplitByteOrderMark(file);
-    if (split.Mark != pieces.Mark || split.Text != pieces.GivenBack + pieces.Text)
+    if (SplitByteOrderMark(file).Mark != pieces.Mark)
         Broken("SplitByteOrderMark disagrees with loading", file);
-    if (pieces.Mark != TByteOrderMark::None && !pieces.GivenBack.isEmpty())
-        Broken("a mark both kept and given back", file);
     CheckAgainstCount(pieces, file);
+
+    // Read in an encoding the input chooses, as Reopen with Encoding does.
+    const auto encodings = KnownEncodings();
+    const QByteArray chosen = encodings[(choice * 7u + static_cast<unsigned>(file.size())) % encodings.size()].Name;
+    const TLoaded reopened = Load(file, cuts, chosen);
+    if (reopened.Undecided || reopened.Encoding != chosen)
+        Broken("a chosen encoding not kept", file);
+    if (Saved(reopened, file) != file)
+        Broken("the bytes do not come back in the chosen encoding", file);
+    if (reopened.Text != Load(file, {}, chosen).Text)
+        Broken("the cuts changed the text in the chosen encoding", file);
     return 0;
 }

@@ -676,5 +676,17 @@ void TSynMemo::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // The editor takes a UTF-8 key's text as one character (and throws on
+    // more); a keyboard layout or input method may deliver several at once.
+    const QList<uint> characters = event->text().toUcs4();
+    if (characters.size() > 1) {
+        for (const uint character : characters) {
+            QKeyEvent one(event->type(), Qt::Key_unknown, event->modifiers(),
+                          QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1));
+            QsciScintilla::keyPressEvent(&one);
+        }
+        event->accept();
+        return;
+    }
     QsciScintilla::keyPressEvent(event);
 }

@@ -85,22 +85,32 @@ char32_t Placeholder(unsigned char byte)
     return FirstPlaceholder + byte;
 }
 
-void AppendUtf8(QByteArray& text, char32_t c)
+// Writes the UTF-8 of `c` at `out`, which moves past it.
+void PutUtf8(char*& out, char32_t c)
 {
     if (c < 0x80) {
-        text.append(static_cast<char>(c));
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        text.append(bytes, 2);
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                               static_cast<char>(0x80 | (c & 0x3F))};
-        text.append(bytes, 3);
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                               static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        text.append(bytes, 4);
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+void AppendUtf8(QByteArray& text, char32_t c)
+{
+    char bytes[4];
+    char* end = bytes;
+    PutUtf8(end, c);
+    text.append(bytes, end - bytes);
 }
 
 void AppendPlaceholders(QByteArray& text, QByteArrayView bytes)
@@ -159,7 +169,6 @@ public:
 
     void Decode(QByteArrayView bytes, QByteArray& text)
     {
-        text.reserve(text.size() + bytes.size() * (FUnitSize == 2 ? 3 : 1) / 2 + 8);
         qsizetype at = 0;
         // Complete a unit, or a surrogate pair, that the previous piece cut.
         while (!FCarry.isEmpty() && at < bytes.size()) {
@@ -195,14 +204,19 @@ private:
     // last unit waits for its partner unless `last`.
     qsizetype DecodeRun(QByteArrayView bytes, QByteArray& text, bool last) const
     {
+        // Written through a pointer into room for the most a unit can take
+        // (four placeholders of four bytes for a UTF-32 unit).
+        const qsizetype had = text.size();
+        text.resize(had + bytes.size() * 4 + 4);
+        char* out = text.data() + had;
         const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
         const unsigned char* at = begin;
         const unsigned char* const end = begin + bytes.size() / FUnitSize * FUnitSize;
         while (at < end) {
             const char32_t unit = Unit(at);
-            if (FUnitSize == 2 && unit < 0x80) {
-                text.append(static_cast<char>(unit));
-                at += 2;
+            if (unit < 0x80) {
+                *out++ = static_cast<char>(unit);
+                at += FUnitSize;
                 continue;
             }
             char32_t c = unit;
@@ -219,12 +233,15 @@ private:
                 }
             }
             const bool character = !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF && !IsPlaceholder(c);
-            if (character)
-                AppendUtf8(text, c);
-            else
-                AppendPlaceholders(text, QByteArrayView(reinterpret_cast<const char*>(at), length));
+            if (character) {
+                PutUtf8(out, c);
+            } else {
+                for (int i = 0; i < length; ++i)
+                    PutUtf8(out, Placeholder(at[i]));
+            }
             at += length;
         }
+        text.truncate(out - text.data());
         return at - begin;
     }
 

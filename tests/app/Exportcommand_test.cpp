@@ -67,6 +67,31 @@ TEST_F(ExportCommand, ChoosesTheHighlighterAsOpeningTheFileWould)
     }
 }
 
+// The page shows the text as opening the file does: a mark decides, a code
+// page is decoded (here the configured fallback, since a word or two gives
+// the detector nothing to go on), and a mark is no part of the text.
+TEST_F(ExportCommand, DecodesTheFileByTheEditorsRules)
+{
+    Write(QStringLiteral("lectorn.ini"), "[SETTINGS]\nFallbackEncoding=KOI8-R\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* shown; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"utf16.txt", QByteArray("\xFF\xFEx\0=\0\xAC\x20", 8), "x=\xE2\x82\xAC"},
+        {"utf32.txt", QByteArray("\0\0\xFE\xFF\0\0\0\xE9", 8), "\xC3\xA9"},
+        {"koi8.txt", "\xF0\xD2\xC9\xD7\xC5\xD4", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        {"bad-utf8.txt", "\xC3\xBC\xC3\xBC\xFF", "\xC3\xBC\xC3\xBC&#xFFFD;"},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(Run({QStringLiteral("--export-html"), Write(QString::fromLatin1(row.name), row.bytes)}), 0)
+            << row.name << Errors.constData();
+        EXPECT_TRUE(Output.contains(row.shown)) << row.name << "\n" << Output.constData();
+        EXPECT_FALSE(Output.contains("\xEF\xBB\xBF")) << row.name;
+    }
+}
+
 TEST_F(ExportCommand, UsesTheSchemesAndFiltersOfTheConfigurationFile)
 {
     // Comment (Attr3 of Cpp) red and bold; .txt files given to Python.

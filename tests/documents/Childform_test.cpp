@@ -22,7 +22,7 @@ TEST_P(TextRoundTrip, EditorKeepsTheFilesBytes)
     StartFrame();
     TChildForm* document = Open(MakeFile("text.txt", GetParam().bytes));
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(document->SynMemo1->GetBytes(), GetParam().bytes);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), GetParam().bytes);
     EXPECT_EQ(document->StatusText(), "Ready");
 }
 

@@ -352,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MarkCase{"MarkAndLF", Mark + "#include <a.h>\nint x;\n", Mark + "Q#include <a.h>\nint x;\n"},
                       MarkCase{"MarkCRLFAndNul", Mark + QByteArray("a\0b\r\n", 5), Mark + "Q" + QByteArray("a\0b\r\n", 5)},
                       MarkCase{"MarkAlone", Mark, Mark + "Q"},
-                      // Before bytes that are not UTF-8 the mark is the text's own.
-                      MarkCase{"MarkBeforeLatin1", Mark + "caf\xE9\n", "Q" + Mark + "caf\xE9\n"},
+                      // A mark decides, even before bytes that are not UTF-8.
+                      MarkCase{"MarkBeforeLatin1", Mark + "caf\xE9\n", Mark + "Qcaf\xE9\n"},
                       MarkCase{"HalfAMark", "\xEF\xBBx\n", "Q\xEF\xBBx\n"},
                       MarkCase{"NoMark", "int x;\n", "Qint x;\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -788,17 +788,17 @@ TEST_P(GoneFile, KeepsTheTextAndItsSnapshotAndSaveWritesItBack)
     ASSERT_TRUE(QuestionGone());
 
     EXPECT_TRUE(document->SynMemo1->isEnabled());
-    EXPECT_EQ(document->SynMemo1->GetBytes(), text);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), text);
     EXPECT_TRUE(document->SynMemo1->Modified());
     EXPECT_EQ(document->StatusText(), GoneNotice);
     EXPECT_EQ(document->StatusBackColor, clYellow);
     EXPECT_TRUE(document->IsWatching());
     // Undo goes back through the typing, never to a text that looks saved.
     QTest::keyClick(document->SynMemo1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(document->SynMemo1->GetBytes(), content);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), content);
     EXPECT_TRUE(document->SynMemo1->Modified());
     QTest::keyClick(document->SynMemo1, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(document->SynMemo1->GetBytes(), text);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), text);
 
     // Long after every change, the snapshot still holds the text.
     QTest::qWait(TChildForm::SnapshotTiming.QuietMilliseconds + 500);

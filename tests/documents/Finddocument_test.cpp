@@ -59,7 +59,7 @@ TEST_P(SearchReplaceCases, SelectsTheMatchOrLeavesTheSelection)
     const int found = memo.SearchReplace(test.pattern, QString(), test.options);
     EXPECT_EQ(found, test.found ? 1 : 0);
     EXPECT_EQ(SelectionOf(memo), test.found.value_or(test.start));
-    EXPECT_EQ(memo.GetBytes(), test.text);
+    EXPECT_EQ(memo.GetFileBytes(), test.text);
 }
 
 constexpr int Whole = ssoWholeWord;
@@ -85,13 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SearchCase{"AsciiFolded", "x HELLO", "hello", 0, {0, 0}, Selection{2, 7}},
         SearchCase{"MatchCaseSkipsOtherCase", "HELLO hello", "hello", Case, {0, 0}, Selection{6, 11}},
-        // Latin-1 text (not valid UTF-8): the 8-bit letters fold as well.
-        SearchCase{"Latin1LettersFolded", "x CAF\xc9\n", QStringLiteral(u"caf\u00e9"), 0, {0, 0}, Selection{2, 6}},
-        SearchCase{"Latin1MatchCase", "x CAF\xc9 caf\xe9", QStringLiteral(u"caf\u00e9"), Case, {0, 0},
-                   Selection{7, 11}},
-        // A character beyond Latin-1 cannot stand in such a text; it must not
-        // turn into the "?" that a lossy conversion would give.
-        SearchCase{"BeyondLatin1FindsNothing", "a?b\xff", QStringLiteral(u"\u20ac"), 0, {0, 0}, std::nullopt},
+        // Text in a code page (not valid UTF-8) is decoded: its letters are
+        // found as characters, and match their own case as in UTF-8 text.
+        SearchCase{"CodePageLettersDecoded", "x CAF\xc9\n", QStringLiteral(u"CAF\u00c9"), 0, {0, 0}, Selection{2, 7}},
+        SearchCase{"CodePageMatchCase", "x CAF\xc9 caf\xe9", QStringLiteral(u"caf\u00e9"), Case, {0, 0},
+                   Selection{8, 13}},
+        // A character the text does not hold is not found; it must not turn
+        // into the "?" that a lossy conversion would give.
+        SearchCase{"AbsentCharacterFindsNothing", "a?b\xff", QStringLiteral(u"\u20ac"), 0, {0, 0}, std::nullopt},
         // UTF-8 text: the search text is UTF-8, and non-ASCII letters are
         // not folded.
         SearchCase{"Utf8Pattern", "x \xe2\x82\xac 1", QStringLiteral(u"\u20ac"), 0, {0, 0}, Selection{2, 5}},

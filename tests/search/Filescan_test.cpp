@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,8 +159,9 @@ TEST_F(FileScanTest, PositionCountsTwoForEveryLineEnd)
 TEST_F(FileScanTest, AByteOrderMarkIsNoPartOfTheText)
 {
     // The editor keeps the mark of a UTF-8 file apart from the text, so
-    // positions and columns count from just after it; before bytes that are
-    // not UTF-8 it is three characters of the text, as the editor shows it.
+    // positions and columns count from just after it; the mark decides, so
+    // bytes that are not UTF-8 after it stay bad bytes of a UTF-8 text. Half
+    // a mark is two characters of a code page, as the editor shows them.
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -169,11 +171,40 @@ TEST_F(FileScanTest, AByteOrderMarkIsNoPartOfTheText)
         {"first line", "\xEF\xBB\xBFneedle\n", "mark.txt (0) [1,7) needle\n"},
         {"two lines", "\xEF\xBB\xBF\xC3\xA9 needle\r\nneedle",
          "mark.txt (3) [3,9) \xC3\xA9 needle\nmark.txt (11) [1,7) needle\n"},
-        {"not UTF-8 after it", "\xEF\xBB\xBFneedle caf\xE9\n", "mark.txt (3) [4,10) \xC3\xAF\xC2\xBB\xC2\xBFneedle caf\xC3\xA9\n"},
-        {"half a mark", "\xEF\xBBneedle\n", "mark.txt (2) [3,9) \xC3\xAF\xC2\xBBneedle\n"},
+        {"not UTF-8 after it", "\xEF\xBB\xBFneedle caf\xE9\n", "mark.txt (0) [1,7) needle caf\xEF\xBF\xBD\n"},
+        {"half a mark", "\xEF\xBBneedle\n", "mark.txt (4) [3,9) \xC3\xAF\xC2\xBBneedle\n"},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Render(SearchOne(Write("mark.txt", test.bytes), "needle"), Root()), test.rows) << test.what;
+}
+
+// UTF-16 and UTF-32 files (NULs and all) and code pages are searched as the
+// editor shows them: decoded by the same rules, positions counting the
+// decoded text, lines shown readably.
+TEST_F(FileScanTest, FilesInOtherEncodingsAreSearchedAsTheEditorShowsThem)
+{
+    const auto encoded = [](QStringConverter::Encoding encoding, const char16_t* text) {
+        return QStringEncoder(encoding)(QString::fromUtf16(text)).operator QByteArray();
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char16_t* pattern;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16 LE", "\xFF\xFE" + encoded(QStringConverter::Utf16LE, u"x\r\nan \u00e9 needle\r\n"), u"\u00e9 needle",
+         "wide.txt (6) [4,12) an \xC3\xA9 needle\n"},
+        {"UTF-16 BE", "\xFE\xFF" + encoded(QStringConverter::Utf16BE, u"needle \U0001F600 needle"), u"needle",
+         "wide.txt (0) [1,7) needle \xF0\x9F\x98\x80 needle\nwide.txt (12) [11,17) needle \xF0\x9F\x98\x80 needle\n"},
+        {"UTF-32 BE", QByteArray("\0\0\xFE\xFF", 4) + encoded(QStringConverter::Utf32BE, u"needle\n"), u"needle",
+         "wide.txt (0) [1,7) needle\n"},
+        {"Windows-1252", "\x93needle\x94 \x80\n", u"\u201cneedle\u201d",
+         "wide.txt (0) [1,9) \xE2\x80\x9C" "needle\xE2\x80\x9D \xE2\x82\xAC\n"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Render(SearchOne(Write("wide.txt", test.bytes), QString::fromUtf16(test.pattern)), Root()), test.rows)
+            << test.what;
 }
 
 // A regular expression: its matches in each file's own encoding, the
@@ -222,11 +253,14 @@ TEST_F(FileScanTest, ColumnsCountTheCharactersOfTheShownLine)
     EXPECT_EQ(Render(SearchOne(utf8Path, QString::fromUtf8("wörld")), Root()),
               "utf8.txt (12) [7,12) hé 😀 Wörld wörld\n"
               "utf8.txt (19) [13,18) hé 😀 Wörld wörld\n");
-    // Not valid UTF-8: one character per byte, Latin-1 letters fold.
-    const QString latin1Path = Write("latin1.txt", QByteArray("caf\xE9 CAF\xC9\n"));
+    // Not valid UTF-8: decoded as the editor shows it (too short for the
+    // detector, so in the fallback, Windows-1252), the position counting
+    // the decoded text's bytes; letters beyond ASCII match their own case,
+    // as in UTF-8 text.
+    const QString latin1Path = Write("latin1.txt", QByteArray("caf\xE9 CAF\xC9 caf\xE9\n"));
     EXPECT_EQ(Render(SearchOne(latin1Path, QString::fromUtf8("café")), Root()),
-              "latin1.txt (0) [1,5) caf\xC3\xA9 CAF\xC3\x89\n"
-              "latin1.txt (5) [6,10) caf\xC3\xA9 CAF\xC3\x89\n");
+              "latin1.txt (0) [1,5) caf\xC3\xA9 CAF\xC3\x89 caf\xC3\xA9\n"
+              "latin1.txt (12) [11,15) caf\xC3\xA9 CAF\xC3\x89 caf\xC3\xA9\n");
     EXPECT_TRUE(SearchOne(latin1Path, QString::fromUtf8("caf€")).empty());
 }
 
@@ -595,7 +629,7 @@ TEST_F(FileScanTest, RowsKnowTheirLineAndTheStatusBarColumn)
         {"first line, no line end", "needle", "needle", 1, 1, 6},
         {"a tab counts one", "\n\tneedle\n", "needle", 2, 2, 6},
         {"UTF-8 counts bytes", "\n\xC3\xA9\xF0\x9F\x98\x80 n\xC3\xA9" "edle\n", "n\xC3\xA9" "edle", 2, 8, 7},
-        {"Latin-1, a byte a character", "\ncaf\xE9 n\xE9" "edle\n", "n\xC3\xA9" "edle", 2, 6, 6},
+        {"a code page, counted as the editor decodes it", "\ncaf\xE9 n\xE9" "edle\n", "n\xC3\xA9" "edle", 2, 7, 7},
     };
     for (const Case& test : cases) {
         const TResultList rows = SearchOne(Write("lines.txt", test.bytes), QString::fromUtf8(test.pattern));
