@@ -16,7 +16,8 @@ void TMainForm::CreateExportMenu()
 {
     ExportHtml1 = new QAction(QStringLiteral("Export as &HTML..."), File1);
     ExportHtml1->setObjectName(QStringLiteral("ExportHtml1"));
-    File1->insertAction(Close1, ExportHtml1);
+    // Right after Save As, before the encoding commands.
+    File1->insertAction(ReopenWithEncoding1, ExportHtml1);
     connect(ExportHtml1, &QAction::triggered, this, &TMainForm::ExportHtml1Click);
 }
 

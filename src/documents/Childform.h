@@ -193,7 +193,9 @@ private:
     // Reads FileName into the editor; the failure's message, or empty.
     QString ReadIntoEditor(TSynCustomHighlighter* highlighter);
     // The reload of ReloadFile in `encoding` (empty: detected).
-    bool ReloadIn(const QByteArray& encoding);
+    // (By value: the encoding may be FChosenEncoding itself, which this
+    // changes meanwhile.)
+    bool ReloadIn(QByteArray encoding);
     // What follows a successful read: highlighter, read-only state, caret,
     // watch, "Ready".
     void FinishLoad(TSynCustomHighlighter* highlighter, qint64 position);

@@ -326,7 +326,7 @@ bool TChildForm::SaveWithEncoding(const QByteArray& encoding, TByteOrderMark mar
     return SaveToPath(FileName, false, TTargetEncoding{encoding, mark});
 }
 
-bool TChildForm::ReloadIn(const QByteArray& encoding)
+bool TChildForm::ReloadIn(QByteArray encoding)
 {
     // Nothing is replaced before the file is known to open: a file that went
     // away or cannot be read leaves the text, and its undo history, alone.

@@ -677,14 +677,11 @@ void TSynMemo::keyPressEvent(QKeyEvent* event)
         return;
     }
     // The editor takes a UTF-8 key's text as one character (and throws on
-    // more); a keyboard layout or input method may deliver several at once.
-    const QList<uint> characters = event->text().toUcs4();
-    if (characters.size() > 1) {
-        for (const uint character : characters) {
-            QKeyEvent one(event->type(), Qt::Key_unknown, event->modifiers(),
-                          QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1));
-            QsciScintilla::keyPressEvent(&one);
-        }
+    // more); a keyboard layout or input method may deliver several at once,
+    // which are typed as the editor types one, in place of the selection.
+    if (event->text().toUcs4().size() > 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!isReadOnly())
+            SendScintilla(SCI_REPLACESEL, 0UL, event->text().toUtf8().constData());
         event->accept();
         return;
     }

@@ -349,6 +349,7 @@ void TSettingsForm::LoadOptions()
     const int fallbackIndex = FallbackEncodingComboBox->findData(fallback);
     FallbackEncodingComboBox->setCurrentIndex(
         fallbackIndex >= 0 ? fallbackIndex : FallbackEncodingComboBox->findData(DefaultFallbackEncoding.toByteArray()));
+    FShownFallback = FallbackEncodingComboBox->currentData().toByteArray();
 }
 
 void TSettingsForm::AutoHideCheckBoxClick()
@@ -374,10 +375,9 @@ void TSettingsForm::SaveOptions()
     Settings::WriteAddedKey(FIniFile, Settings::LargeFileMegabytes, LargeFileSpinEdit->value());
     // A stored value the list does not know is kept as it is until the user
     // picks another.
-    const QString storedFallback = Settings::Read(FIniFile, Settings::FallbackEncoding);
-    const QString chosenFallback = QString::fromLatin1(FallbackEncodingComboBox->currentData().toByteArray());
-    if (KnownEncodingName(storedFallback.toLatin1()) != chosenFallback.toLatin1())
-        Settings::WriteAddedKey(FIniFile, Settings::FallbackEncoding, chosenFallback);
+    const QByteArray chosenFallback = FallbackEncodingComboBox->currentData().toByteArray();
+    if (chosenFallback != FShownFallback)
+        Settings::WriteAddedKey(FIniFile, Settings::FallbackEncoding, QString::fromLatin1(chosenFallback));
     const int mode = CheckedFilterMode();
     Settings::Write(FIniFile, Settings::Filter, mode);
     if (mode < ffmOnlyListed)

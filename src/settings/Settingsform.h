@@ -80,6 +80,8 @@ public:
     void SetExtensionListEnabled(bool on);
 
 private:
+    // The fallback encoding the dialog showed when it opened.
+    QByteArray FShownFallback;
     QWidget* CreateMiscOptionsPage();
     QWidget* CreateSyntaxPage();
     QWidget* CreateAdvancedPage();

@@ -132,18 +132,22 @@ protected:
     void SetUp() override { StartFrame(); }
 
     // Answers the encoding dialog with the keys a user types: the first
-    // letters of a caption in the list, Alt+B for the mark when it must
-    // change, then Return.
+    // letters of a caption in the list, Tab and Space for the mark when it
+    // must change, then Return.
     static std::function<void(QWidget*)> Choose(const QString& typed, bool mark = false)
     {
         return [typed, mark](QWidget* dialog) {
             auto* list = dialog->findChild<QListWidget*>(QStringLiteral("EncodingList"));
             ASSERT_NE(list, nullptr);
+            QApplication::setActiveWindow(dialog);
             list->setFocus();
             QTest::keyClicks(list, typed);
-            if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("MarkBox")); box && box->isChecked() != mark)
-                QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
-            QTest::keyClick(dialog, Qt::Key_Return);
+            if (auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("MarkBox")); box && box->isChecked() != mark) {
+                QTest::keyClick(list, Qt::Key_Tab);
+                EXPECT_EQ(dialog->focusWidget(), box);
+                QTest::keyClick(box, Qt::Key_Space);
+            }
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         };
     }
 };
@@ -213,7 +217,9 @@ TEST_F(EncodingCommands, SavingRefusesACharacterTheEncodingCannotHold)
     document->SynMemo1->setFocus();
     QTest::keyClick(document->SynMemo1, Qt::Key_Down);
     QTest::keyClick(document->SynMemo1, Qt::Key_End);
-    QTest::keyClicks(document->SynMemo1, QString::fromUtf16(u" \u0416"));
+    QTest::keyClick(document->SynMemo1, Qt::Key_Space);
+    QTest::sendKeyEvent(QTest::Click, document->SynMemo1, Qt::Key_unknown, QString::fromUtf16(u"\u0416"),
+                        Qt::NoModifier);
     QTest::keyClick(document->SynMemo1, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(document->StatusText(), "File not saved: Windows-1252 cannot hold the character U+0416 at line 2, column 10");
     EXPECT_EQ(ReadFile(document->FileName), before);

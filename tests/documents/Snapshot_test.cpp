@@ -424,7 +424,7 @@ TEST_F(SnapshotTest, ChildTypesAndIsKilled)
         ASSERT_TRUE(WaitForSnapshots(1));
     QFile expected(QFile::decodeName(file) + ".expected");
     ASSERT_TRUE(expected.open(QIODevice::WriteOnly));
-    expected.write(document->SynMemo1->GetBytes());
+    expected.write(document->SynMemo1->GetFileBytes());
     expected.close();
     ::raise(SIGKILL);
 }
@@ -457,7 +457,7 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
     ASSERT_EQ(Docs().Count(), 1);
     TChildForm* document = Docs().ActiveDocument();
     EXPECT_EQ(document->FileName, path);
-    EXPECT_EQ(document->SynMemo1->GetBytes(), typed);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), typed);
     EXPECT_TRUE(document->SynMemo1->Modified());
     EXPECT_EQ(document->StatusText(), "Unsaved changes restored");
     EXPECT_EQ(ReadFile(path), old);
@@ -467,7 +467,7 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
     EXPECT_TRUE(TSnapshotStore::Instance().ClaimOrphans().empty());
 
     document->SynMemo1->undo();
-    EXPECT_EQ(document->SynMemo1->GetBytes(), old);
+    EXPECT_EQ(document->SynMemo1->GetFileBytes(), old);
     document->SynMemo1->redo();
     ASSERT_TRUE(document->Save());
     EXPECT_EQ(ReadFile(path), typed);

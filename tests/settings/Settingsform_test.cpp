@@ -240,6 +240,24 @@ TEST_F(SettingsFormTest, LargeFileSizeIsTypedAndKept)
     EXPECT_EQ(Setting("LargeFileMegabytes"), "64");
 }
 
+// The encoding of files neither UTF-8 nor recognised, chosen with its
+// mnemonic, the first letters of a caption and the arrow keys; a stored
+// value the list does not know shows the default.
+TEST_F(SettingsFormTest, FallbackEncodingIsChosenAndKept)
+{
+    TSettingsForm& dialog = Open("[SETTINGS]\nFilter=1\nFallbackEncoding=NO-SUCH-CODE\n");
+    EXPECT_EQ(dialog.FallbackEncodingComboBox->currentData().toByteArray(), "WINDOWS-1252");
+    dialog.SettingsPageControl->setCurrentWidget(dialog.MiscOptionsTabSheet);
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
+    ASSERT_TRUE(dialog.FallbackEncodingComboBox->hasFocus());
+    QTest::keyClicks(dialog.FallbackEncodingComboBox, "Cyrillic");
+    EXPECT_EQ(dialog.FallbackEncodingComboBox->currentData().toByteArray(), "WINDOWS-1251");
+    QTest::keyClick(dialog.FallbackEncodingComboBox, Qt::Key_Down);
+    QTest::keyClick(dialog.FallbackEncodingComboBox, Qt::Key_Return);
+    EXPECT_EQ(Setting("FallbackEncoding"), "KOI8-R");
+}
+
 TEST_F(SettingsFormTest, ListedModeNeedsExtensions)
 {
     TSettingsForm& dialog = Open("[SETTINGS]\nFilter=2\nExtensions=cpp\n");
@@ -354,7 +372,8 @@ TEST_F(SettingsFormTest, TabFollowsTheLayout)
     } while (widget != dialog.TreeView1);
     const QStringList expected{"TreeView1", "MaxRecentAllowedSpinEdit", "MaxRecentDisplayedSpinEdit",
                                "LoadPreviousCheckBox", "WindowSizesCheckBox", "AutoHideCheckBox", "AutoHideSpinEdit",
-                               "SearchHighlightedTextCheckBox", "LargeFileSpinEdit", "ShowAllRadioButton", "DisplayRadioButton",
+                               "SearchHighlightedTextCheckBox", "LargeFileSpinEdit", "FallbackEncodingComboBox",
+                               "ShowAllRadioButton", "DisplayRadioButton",
                                "IgnoreRadioButton", "ExtensionsListBox", "NewExtensionEdit", "BitBtn1", "OKBitBtn"};
     QStringList named;
     for (const QString& name : chain)

@@ -187,7 +187,8 @@ protected:
 TEST_F(HtmlFileExport, SameAsTheTextAcrossReadPieces)
 {
     // Lines cross the 1 MB read pieces, one CR LF is cut by a piece end, and
-    // one invalid byte at the very end turns the whole file to Latin-1.
+    // one invalid byte at the very end of a file with many good characters
+    // beyond ASCII leaves it UTF-8, the bad byte shown as such.
     std::string text;
     std::mt19937 random(7);
     while (text.size() < (1 << 20) - 1)
@@ -199,7 +200,7 @@ TEST_F(HtmlFileExport, SameAsTheTextAcrossReadPieces)
         std::string page;
         QString error;
         ASSERT_TRUE(Export(Write(QStringLiteral("big.c"), content), page, error, Named("Cpp"))) << error.toStdString();
-        const std::string expected = Page(content, Named("Cpp"), !latin1);
+        const std::string expected = Page(content, Named("Cpp"), true);
         EXPECT_EQ(Body(page), Body(expected));
         EXPECT_EQ(page.find("<title>big.c</title>") != std::string::npos, true);
     }
@@ -207,8 +208,9 @@ TEST_F(HtmlFileExport, SameAsTheTextAcrossReadPieces)
 
 TEST_F(HtmlFileExport, AByteOrderMarkIsLeftOutAsTheEditorLeavesItOutOfTheText)
 {
-    // After the mark of a UTF-8 file the directive starts its line; before
-    // bytes that are not UTF-8 the mark is three characters of the text.
+    // After the mark of a UTF-8 file the directive starts its line; the mark
+    // decides, so bytes that are not UTF-8 after it stay bad bytes of UTF-8
+    // text.
     struct Case {
         const char* what;
         std::string file;
@@ -218,7 +220,7 @@ TEST_F(HtmlFileExport, AByteOrderMarkIsLeftOutAsTheEditorLeavesItOutOfTheText)
     const std::vector<Case> cases = {
         {"UTF-8", "\xEF\xBB\xBF#include <a.h>\nint x;\n", "#include <a.h>\nint x;\n", true},
         {"mark alone", "\xEF\xBB\xBF", "", true},
-        {"not UTF-8 after it", "\xEF\xBB\xBF#include <caf\xE9.h>\n", "\xEF\xBB\xBF#include <caf\xE9.h>\n", false},
+        {"not UTF-8 after it", "\xEF\xBB\xBF#include <caf\xE9.h>\n", "#include <caf\xE9.h>\n", true},
     };
     for (const Case& test : cases) {
         std::string page;
