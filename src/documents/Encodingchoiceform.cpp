@@ -49,6 +49,12 @@ TEncodingChoiceForm::TEncodingChoiceForm(TPurpose purpose, const QByteArray& cur
     buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
 
+    // Tab goes down the dialog as it is laid out.
+    QWidget::setTabOrder(EncodingList, MarkBox ? static_cast<QWidget*>(MarkBox) : OkButton);
+    if (MarkBox)
+        QWidget::setTabOrder(MarkBox, OkButton);
+    QWidget::setTabOrder(OkButton, CancelButton);
+
     connect(EncodingList, &QListWidget::currentItemChanged, this, [this] { SelectionChanged(); });
     connect(EncodingList, &QListWidget::itemActivated, this, [this] { accept(); });
     connect(OkButton, &QPushButton::clicked, this, [this] {
