@@ -127,7 +127,7 @@ void TChildForm::GoToLine1Click()
     if (dialog.exec() != QDialog::Accepted || !self)
         return;
     if (PagedView)
-        PagedView->GoToLine(std::uint64_t(std::max(dialog.GetLineNumber(), 1) - 1));
+        PagedView->ShowPlace(std::uint64_t(std::max(dialog.GetLineNumber(), 1) - 1), 0, 0);
     else
         SynMemo1->GotoLineAndCenter(dialog.GetLineNumber());
 }
