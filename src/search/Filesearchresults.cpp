@@ -55,8 +55,9 @@ public:
         painter->save();
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &background, widget);
-        painter->setClipRect(rect);
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &background, widget);
+        painter->setClipRect(textRect);
+        QRectF rect = textRect;
         const ResultInfo::TShownParts parts = row.ShownParts();
         DrawTextPiece(painter, rect, option.font, parts.Before, false);
         DrawTextPiece(painter, rect, option.font, parts.Match, true);
@@ -66,13 +67,16 @@ public:
 
 private:
     // Draws `text` at the rectangle's left edge and moves that edge past it.
-    static void DrawTextPiece(QPainter* painter, QRect& rect, QFont font, const QString& text, bool bold)
+    // The piece is measured as the painter draws it, on its own device, in
+    // fractions of a pixel: metrics of the screen, or rounded per piece, put
+    // a gap before or after a bold piece inside a word.
+    static void DrawTextPiece(QPainter* painter, QRectF& rect, QFont font, const QString& text, bool bold)
     {
         if (rect.width() <= 0 || text.isEmpty())
             return;
         font.setBold(bold);
         painter->setFont(font);
-        const int width = QFontMetrics(font).horizontalAdvance(text);
+        const qreal width = QFontMetricsF(painter->font(), painter->device()).horizontalAdvance(text);
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         rect.setLeft(rect.left() + width);
     }

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QFocusEvent>
 #include <QClipboard>
 #include <QFile>
@@ -362,6 +364,74 @@ TEST_F(ResultsWindowTest, TheMenuCopiesThePathAndTheLineAndShowsTheFolder)
     EXPECT_FALSE(Form->ShowInFolders1->isEnabled());
     EXPECT_TRUE(Form->ClearResults1->isEnabled());
     Form->PopupMenu1->hide();
+}
+
+// The options a table view gives its delegates.
+struct TViewOptions : QTableView {
+    void Initialize(QStyleOptionViewItem& option) const { initViewItemOption(&option); }
+};
+
+// The bold piece joins the text around it, wherever it lies in the line and
+// however fine the device it is drawn on: from the first inked column to the
+// last the row spans the three pieces' widths on that device, with no gap
+// and no overlap between them.
+TEST_F(ResultsWindowTest, TheBoldMatchJoinsTheTextAroundItAtEveryResolution)
+{
+    struct Case {
+        const char* text;
+        const char* match;
+    };
+    const Case cases[] = {
+        {"__UINT32_TYPE__ unsigned int", "T32_T"},
+        {"needle at the start", "needle"},
+        {"at the end a needle", "needle"},
+        {"WWWWiiiiWWWWiiii", "iiiiWWWW"},
+        {"whole", "whole"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        Write("a.txt", QByteArray(test.text) + "\n");
+        Form->Scan(Folder.path(), test.match, false, frMatchCase);
+        WaitForScan();
+        ASSERT_EQ(Form->MatchCount(), 1);
+        const QModelIndex index = Form->ListView1->model()->index(0, 1); // the Text column
+        const ResultInfo::TShownParts parts = Form->Results()[0].ShownParts();
+        const QRect cell = Form->ListView1->visualRect(index);
+        for (const int dotsPerInch : {96, 168, 192}) {
+            SCOPED_TRACE(dotsPerInch);
+            // The cell drawn as the view draws it, on a device finer than
+            // the screen.
+            QImage image(QSize(2000, cell.height() * 3), QImage::Format_RGB32);
+            image.setDotsPerMeterX(int(dotsPerInch / 0.0254));
+            image.setDotsPerMeterY(int(dotsPerInch / 0.0254));
+            image.fill(Qt::white);
+            QStyleOptionViewItem option;
+            static_cast<TViewOptions*>(Form->ListView1)->Initialize(option);
+            option.rect = image.rect();
+            option.palette.setColor(QPalette::Text, Qt::black);
+            {
+                QPainter painter(&image);
+                Form->ListView1->itemDelegateForIndex(index)->paint(&painter, option, index);
+            }
+            int first = image.width();
+            int last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        first = std::min(first, x);
+                        last = x;
+                        break;
+                    }
+            const QFont font = Form->ListView1->font();
+            QFont bold = font;
+            bold.setBold(true);
+            const qreal expected = QFontMetricsF(font, &image).horizontalAdvance(parts.Before) +
+                                   QFontMetricsF(bold, &image).horizontalAdvance(parts.Match) +
+                                   QFontMetricsF(font, &image).horizontalAdvance(parts.After);
+            const qreal letter = QFontMetricsF(font, &image).horizontalAdvance(QLatin1Char('W'));
+            EXPECT_NEAR(last - first, expected, letter / 2);
+        }
+    }
 }
 
 TEST_F(ResultsWindowTest, TheMatchIsDrawnInBold)
