@@ -184,6 +184,22 @@ void TDocumentManager::OpenFile(const QString& FileName, qint64 Position, TOpenM
     FRecentFiles.MoveToFront(FileName);
 }
 
+void TDocumentManager::OpenFileAt(const QString& FileName, int line, int column)
+{
+    OpenFile(FileName, -1);
+    if (line <= 0)
+        return;
+    if (const int index = FindOpenDocument(FileName); index >= 0)
+        Documents().at(index)->ShowPlace(line, column);
+}
+
+void TDocumentManager::SetStartupFiles(const QStringList& paths)
+{
+    FStartupFiles.clear();
+    for (const QString& path : paths)
+        FStartupFiles << TStartupFile{path};
+}
+
 bool TDocumentManager::IsLargeFile(const QString& FileName) const
 {
     struct stat info {};

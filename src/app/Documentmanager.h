@@ -57,6 +57,10 @@ public:
     // paged view whatever its size.
     enum class TOpenMode { Ordinary, Large };
     void OpenFile(const QString& FileName, qint64 Position, TOpenMode mode);
+    // Shows the file with the caret at `line` and `column` (from 1; a line
+    // past the end is the last line, a column past the line's end its end)
+    // and that line marked, as a search hit is.
+    void OpenFileAt(const QString& FileName, int line, int column = 0);
 
     // --- The File menu's commands ---
     // The Open dialog, in the active document's folder, else in
@@ -89,8 +93,15 @@ public:
     // The Recent Files menu, its separator and its "More" item, which the
     // recent-files list keeps its entries beside.
     void SetRecentFilesMenu(QMenu* menu, QAction* splitter, QAction* more);
-    // Files named on the command line; opened after the previous run's files.
-    void SetStartupFiles(const QStringList& paths) { FStartupFiles = paths; }
+    // Files named on the command line; opened after the previous run's files,
+    // each at its line when it names one.
+    struct TStartupFile {
+        QString FileName;
+        int Line = 0;
+        int Column = 0;
+    };
+    void SetStartupPlaces(const QList<TStartupFile>& files) { FStartupFiles = files; }
+    void SetStartupFiles(const QStringList& paths);
     // Reads the recent files now; once the event loop runs, reopens the
     // previous run's files and the startup files, then offers recovery.
     void Start();
@@ -169,7 +180,7 @@ private:
     std::vector<std::unique_ptr<TSynCustomHighlighter>> FHighlighterObjects;
     std::vector<TSynCustomHighlighter*> FHighlighters;
     QString FDialogFilter;
-    QStringList FStartupFiles;
+    QList<TStartupFile> FStartupFiles;
     // The Open dialog's last type and folder, kept for the run.
     QString FOpenDialogFilter;
     QString FOpenDialogFolder;

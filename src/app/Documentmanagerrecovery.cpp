@@ -85,12 +85,13 @@ void TDocumentManager::KeepUnsavedTexts()
 
 void TDocumentManager::OpenStartupFiles()
 {
-    for (const QString& path : std::exchange(FStartupFiles, {})) {
-        const QString reason = WhyNotAFile(path);
+    for (const TStartupFile& file : std::exchange(FStartupFiles, {})) {
+        const QString reason = WhyNotAFile(file.FileName);
         if (reason.isEmpty())
-            OpenFile(path);
+            OpenFileAt(file.FileName, file.Line, file.Column);
         else
-            std::fprintf(stderr, "lectorn: %s: %s\n", EncodeFileName(path).constData(), reason.toLocal8Bit().constData());
+            std::fprintf(stderr, "lectorn: %s: %s\n", EncodeFileName(file.FileName).constData(),
+                         reason.toLocal8Bit().constData());
     }
 }
 

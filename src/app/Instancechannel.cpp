@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +23,9 @@
 
 namespace {
 
-const QByteArray Header = QByteArrayLiteral("lectorn-open 1\n");
+const QByteArray Header = QByteArrayLiteral("lectorn-open 2\n");
+// Sent by older starts: no line and column.
+const QByteArray HeaderWithoutLines = QByteArrayLiteral("lectorn-open 1\n");
 const QByteArray Greeting = QByteArrayLiteral("lectorn-ready\n");
 // More files than anyone names on a command line; a larger request is refused
 // rather than held in memory.
@@ -170,15 +173,18 @@ QByteArray EncodeOpenRequests(const QList<TOpenRequest>& requests)
 {
     QByteArray bytes = Header + QByteArray::number(requests.size()) + '\0';
     for (const TOpenRequest& request : requests)
-        bytes += QByteArray::number(request.Position) + '\0' + EncodeFileName(request.FileName) + '\0';
+        bytes += QByteArray::number(request.Position) + '\0' + QByteArray::number(request.Line) + '\0'
+            + QByteArray::number(request.Column) + '\0' + EncodeFileName(request.FileName) + '\0';
     return bytes;
 }
 
 TMessageState DecodeOpenRequests(const QByteArray& bytes, QList<TOpenRequest>& requests)
 {
     requests.clear();
-    if (!bytes.startsWith(Header))
-        return Header.startsWith(bytes) ? TMessageState::Incomplete : TMessageState::Invalid;
+    const bool withLines = bytes.startsWith(Header);
+    if (!withLines && !bytes.startsWith(HeaderWithoutLines))
+        return Header.startsWith(bytes) || HeaderWithoutLines.startsWith(bytes) ? TMessageState::Incomplete
+                                                                                : TMessageState::Invalid;
     qsizetype at = Header.size();
     // The next field, ended by a NUL; false while its end has not come.
     const auto field = [&](QByteArray& value) {
@@ -206,6 +212,16 @@ TMessageState DecodeOpenRequests(const QByteArray& bytes, QList<TOpenRequest>& r
             return TMessageState::Incomplete;
         if (!number(text, request.Position) || request.Position < -1)
             return TMessageState::Invalid;
+        for (int* value : {&request.Line, &request.Column}) {
+            if (!withLines)
+                break;
+            qint64 read = 0;
+            if (!field(text))
+                return TMessageState::Incomplete;
+            if (!number(text, read) || read < 0 || read > INT_MAX)
+                return TMessageState::Invalid;
+            *value = int(read);
+        }
         if (!field(text))
             return TMessageState::Incomplete;
         if (text.isEmpty())

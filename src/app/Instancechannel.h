@@ -23,16 +23,22 @@ class QSocketNotifier;
 // shows as no greeting within the wait; then the new start sends its request
 // (EncodeOpenRequests) and closes.
 
-// A file to open, with the character index to show (-1: where it opens).
+// A file to open, with the character index to show (-1: where it opens), or
+// the line and column to show (from 1; 0 when not given), which go before the
+// index when a line is given.
 struct TOpenRequest {
     QString FileName;
     qint64 Position = -1;
+    int Line = 0;
+    int Column = 0;
     bool operator==(const TOpenRequest&) const = default;
 };
 
-// The request as bytes: "lectorn-open 1\n", the count, then each file as its
-// position and its name's bytes (lossless for names that are not UTF-8), every
-// field ended by a NUL byte, which no file name holds.
+// The request as bytes: "lectorn-open 2\n", the count, then each file as its
+// position, line, column and its name's bytes (lossless for names that are
+// not UTF-8), every field ended by a NUL byte, which no file name holds. A
+// request of the first form ("lectorn-open 1\n", no line and column), as an
+// older start sends it, is still read.
 QByteArray EncodeOpenRequests(const QList<TOpenRequest>& requests);
 
 enum class TMessageState { Incomplete, Complete, Invalid };

@@ -52,14 +52,6 @@ int AnswerWithoutWindow(TEarlyCommand command, const char* programPath)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-QList<TOpenRequest> OpenRequests(const QStringList& files)
-{
-    QList<TOpenRequest> requests;
-    for (const QString& file : files)
-        requests << TOpenRequest{file, -1};
-    return requests;
-}
-
 // The running copy opens what it can; what is no file is said here, on the
 // terminal of the start that named it.
 void ReportNotFiles(const QStringList& files)
@@ -80,8 +72,12 @@ void OpenHandedFiles(TMainForm& frame, const QList<TOpenRequest>& requests)
     frame.show();
     frame.raise();
     frame.activateWindow();
-    for (const TOpenRequest& request : requests)
-        frame.DocumentManager().OpenFile(request.FileName, request.Position);
+    for (const TOpenRequest& request : requests) {
+        if (request.Line > 0)
+            frame.DocumentManager().OpenFileAt(request.FileName, request.Line, request.Column);
+        else
+            frame.DocumentManager().OpenFile(request.FileName, request.Position);
+    }
 }
 
 } // namespace
@@ -113,17 +109,29 @@ int main(int argc, char** argv)
     // The names as given, byte for byte: the parser's decoding would replace
     // bytes that are not UTF-8. The application object has already taken its
     // own options out of argv, and the parser has refused unknown ones.
-    QStringList files;
+    QStringList names;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (!optionsEnded && argument == "--") {
+        if (!optionsEnded && argument == "--")
             optionsEnded = true;
-        } else if (optionsEnded || !argument.startsWith('-') || argument.size() == 1) {
-            const QString name = DecodeFileName(argument);
-            files << (QDir::isAbsolutePath(name) ? QDir::cleanPath(name)
-                                                 : QDir::cleanPath(DecodeFileName(CurrentFolder()) + u'/' + name));
-        }
+        else if (optionsEnded || !argument.startsWith('-') || argument.size() == 1)
+            names << DecodeFileName(argument);
+    }
+    const QList<TFilePlace> places = FilePlaces(names, [](const QString& name) {
+        struct stat info {};
+        return ::lstat(EncodeFileName(name).constData(), &info) == 0;
+    });
+    QList<TOpenRequest> requests;
+    QList<TDocumentManager::TStartupFile> startupFiles;
+    QStringList files;
+    for (const TFilePlace& place : places) {
+        const QString& name = place.FileName;
+        const QString path = QDir::isAbsolutePath(name) ? QDir::cleanPath(name)
+                                                        : QDir::cleanPath(DecodeFileName(CurrentFolder()) + u'/' + name);
+        files << path;
+        requests << TOpenRequest{path, -1, place.Line, place.Column};
+        startupFiles << TDocumentManager::TStartupFile{path, place.Line, place.Column};
     }
 
     const QString iniPath = ConfigFilePath(QCoreApplication::applicationFilePath());
@@ -131,7 +139,7 @@ int main(int argc, char** argv)
     TMainForm* handoverFrame = nullptr;
     if (!parser.isSet(newInstance)) {
         const QString socketPath = InstanceSocketPath(iniPath);
-        const TInstanceClaim claim = ClaimInstance(socketPath, OpenRequests(files));
+        const TInstanceClaim claim = ClaimInstance(socketPath, requests);
         if (claim.Result == TInstanceClaim::HandedOver) {
             ReportNotFiles(files);
             return 0;
@@ -153,7 +161,7 @@ int main(int argc, char** argv)
 
     try {
         TMainForm frame(iniPath);
-        frame.DocumentManager().SetStartupFiles(files);
+        frame.DocumentManager().SetStartupPlaces(startupFiles);
         InstallTerminationSignals(&frame, [&frame] {
             frame.DocumentManager().KeepUnsavedTexts();
             frame.close();

@@ -84,6 +84,9 @@ public:
     // False with the reason in the status bar when it cannot be mapped.
     bool LoadLargeFile(TSynCustomHighlighter* highlighter);
     void ShowPosition(qint64 position);
+    // Caret to `line` and `column` (from 1; 0: the line's start), kept
+    // within the text, the line centred and marked.
+    void ShowPlace(int line, int column);
     void UpdateCaretPanels();
     void SetStatus(const QString& text, TColor backColor, bool bold, TColor textColor);
     void ShowStatus(const QString& text);

@@ -131,3 +131,16 @@ void TChildForm::GoToLine1Click()
     else
         SynMemo1->GotoLineAndCenter(dialog.GetLineNumber());
 }
+
+void TChildForm::ShowPlace(int line, int column)
+{
+    if (PagedView) {
+        PagedView->GoToLine(std::uint64_t(std::max(line, 1) - 1));
+        return;
+    }
+    SynMemo1->GotoLineAndCenter(line);
+    if (column > 1)
+        SynMemo1->SetCaretXY({column, SynMemo1->CaretY()});
+    MarkedLine = SynMemo1->CaretY();
+    RepaintMarkedLine();
+}

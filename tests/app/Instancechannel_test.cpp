@@ -30,6 +30,7 @@ const QList<TOpenRequest> SomeRequests = {
     {QStringLiteral("/tmp/a.c"), -1},
     {DecodeFileName(QByteArrayView("/tmp/caf\xe9 = 1\n.txt")), 1234},
     {QStringLiteral("/tmp/\u00fcber.pas"), 0},
+    {QStringLiteral("/tmp/b:c.h"), -1, 120, 7},
 };
 
 TEST(InstanceChannel, RequestsComeBackAsSentAndOnlyWhenWhole)
@@ -49,6 +50,20 @@ TEST(InstanceChannel, RequestsComeBackAsSentAndOnlyWhenWhole)
                                   QByteArray("lectorn-open 1\n1\0-2\0/a\0", 23), QByteArray("lectorn-open 1\n1\0" "5\0\0", 20),
                                   QByteArray("lectorn-open 1\nx\0", 17)})
         EXPECT_EQ(DecodeOpenRequests(bad, decoded), TMessageState::Invalid) << bad.toStdString();
+    // A line or column that is no count of lines is refused.
+    for (const QByteArray& bad : {QByteArray("lectorn-open 2\n1\0-1\0-1\0" "0\0/a\0", 28),
+                                  QByteArray("lectorn-open 2\n1\0-1\0" "1\0" "99999999999\0/a\0", 37)})
+        EXPECT_EQ(DecodeOpenRequests(bad, decoded), TMessageState::Invalid) << bad.toStdString();
+}
+
+// A start of the previous version sends no lines; the running copy still
+// opens its files.
+TEST(InstanceChannel, RequestWithoutLinesFromAnOlderStartIsRead)
+{
+    QList<TOpenRequest> decoded;
+    ASSERT_EQ(DecodeOpenRequests(QByteArray("lectorn-open 1\n2\0-1\0/a.c\0" "7\0/b.c\0", 32), decoded),
+              TMessageState::Complete);
+    EXPECT_EQ(decoded, (QList<TOpenRequest>{{QStringLiteral("/a.c"), -1}, {QStringLiteral("/b.c"), 7}}));
 }
 
 TEST(InstanceChannel, SocketIsPrivateAndNamedAfterTheConfigurationFile)
@@ -238,6 +253,44 @@ TEST_F(TwoCopies, StartedAtTheSameMomentOneRunsWithBothFiles)
     Start(third, {});
     EXPECT_FALSE(third.waitForFinished(2000));
     Terminate(third);
+}
+
+// A terminal's "FILE:LINE:COL" and "+LINE FILE" reach the running window at
+// that place; a line past the end is the last line.
+TEST_F(TwoCopies, PlacesFromASecondStartOpenWhereTheyPoint)
+{
+    const auto write = [&](const QString& name) {
+        QFile file(Folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\nthree");
+        return file.fileName();
+    };
+    const QString f = write(QStringLiteral("f.txt")), g = write(QStringLiteral("g.txt"));
+    // The open documents and their carets are kept in the file as they change.
+    QFile ini(Folder.filePath(QStringLiteral("lectorn.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SETTINGS]\nLoadPrevious=1\n");
+    ini.close();
+    QProcess first, second;
+    Start(first, {});
+    QTest::qWait(1500);
+    Start(second, {f + QStringLiteral(":2:3"), QStringLiteral("+9"), g});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    const auto carets = [&] {
+        QStringList values;
+        TIniFile(Folder.filePath(QStringLiteral("lectorn.ini"))).ReadSectionValues(QStringLiteral("PREVIOUSCARETS"), values);
+        for (QString& value : values)
+            value = value.section(u'=', 1);
+        values.sort();
+        return values;
+    };
+    const QStringList expected = {QStringLiteral("2,3,") + f, QStringLiteral("3,1,") + g};
+    QDeadlineTimer deadline(30000);
+    while (carets() != expected && !deadline.hasExpired())
+        QTest::qWait(100);
+    EXPECT_EQ(carets(), expected);
+    Terminate(first);
 }
 
 TEST_F(TwoCopies, NewInstanceOptionStartsASeparateCopy)
