@@ -135,6 +135,7 @@ void TMainForm::CreateMenus()
     File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
     Open1 = AddItem(File1, "Open1", QStringLiteral("&Open..."), true, QKeySequence(Qt::CTRL | Qt::Key_O));
     OpenLarge1 = AddItem(File1, "OpenLarge1", QStringLiteral("Open as &Large File..."));
+    QuickOpen1 = AddItem(File1, "QuickOpen1", QStringLiteral("&Quick Open..."), true, QKeySequence(Qt::CTRL | Qt::Key_P));
     Named(File1->addSeparator(), "N3");
     Save1 = AddItem(File1, "Save1", QStringLiteral("&Save"), true, QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAs1 = AddItem(File1, "SaveAs1", QStringLiteral("Save &As..."));
@@ -187,6 +188,7 @@ void TMainForm::CreateMenus()
     connect(Open1, &QAction::triggered, this, &TMainForm::Open1Click);
     connect(OpenLarge1, &QAction::triggered, this,
             [this] { FDocuments->ShowOpenDialog(FoldersFilesPanel->BrowsedFolder(), TDocumentManager::TOpenMode::Large); });
+    connect(QuickOpen1, &QAction::triggered, this, &TMainForm::QuickOpen1Click);
     connect(Save1, &QAction::triggered, this, &TMainForm::Save1Click);
     connect(SaveAs1, &QAction::triggered, this, &TMainForm::SaveAs1Click);
     connect(ReopenWithEncoding1, &QAction::triggered, this, [this] {

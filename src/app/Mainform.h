@@ -21,6 +21,7 @@ class TReplaceDialog;
 class TIniFile;
 class TMainFormDropTarget;
 class TPanelWidget;
+class TQuickOpenForm;
 class TSplitter;
 struct TKeptResults;
 
@@ -58,6 +59,7 @@ private:
     QMenu* File1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* OpenLarge1 = nullptr;
+    QAction* QuickOpen1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* ReopenWithEncoding1 = nullptr;
@@ -106,6 +108,8 @@ private:
     void Tile1Click();
     void Configure1Click();
     void FindInFiles1Click();
+    // File > Quick Open (Mainformquickopen.cpp).
+    void QuickOpen1Click();
     void Find1Click();
     void FindNext1Click();
     void FindPrevious1Click();
@@ -172,6 +176,8 @@ private:
     void OpenSearchResult(const QString& fileName, const TResultPlace& place);
     // The rows of the results window the user closed last.
     std::unique_ptr<TKeptResults> FKeptResults;
+    // Made on first use; keeps the indexes of the folders it was used on.
+    TQuickOpenForm* QuickOpenForm = nullptr;
 
     std::unique_ptr<TIniFile> IniFile;
     std::unique_ptr<TDocumentManager> FDocuments;

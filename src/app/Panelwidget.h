@@ -79,6 +79,8 @@ public:
     // The folder the user is looking at: the folder tree's on the Folders
     // page, the listed one on the Bookmarks page; empty on Favorite Files.
     QString BrowsedFolder() const;
+    // The bookmarked folders' paths, in the bookmarks' order.
+    QStringList BookmarkedFolders() const;
     // Shows the panel on its Folders page with the folder of `fileName`
     // selected in the tree (and the file in the list, when the filter lists
     // it), the tree focused.

@@ -272,3 +272,11 @@ void TPanelWidget::FavoriteFilesListViewDblClick(QTreeWidgetItem* item)
     if (item)
         emit OpenFileRequested(item->text(0));
 }
+
+QStringList TPanelWidget::BookmarkedFolders() const
+{
+    QStringList folders;
+    for (const QString& entry : FBookmarks.Items)
+        folders << BookmarkPath(entry);
+    return folders;
+}
