@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils
   ripgrep
+  universal-ctags
   git
 )
 

@@ -5,6 +5,9 @@
 #include "Framebounds.h"
 #include "Mainformdroptarget.h"
 #include "Panelwidget.h"
+#include "Symbolnavigator.h"
+#include "search/Fileindex.h"
+#include "search/Quickopenform.h"
 #include "Keyboardcontextmenu.h"
 #include "search/Filesearchresults.h"
 #include "config/Settingsschema.h"
@@ -88,6 +91,9 @@ TMainForm::~TMainForm()
     // The documents' windows go with the area and still signal the frame as
     // they go: its slots must see no area rather than one half destroyed.
     delete std::exchange(MDIClient, nullptr);
+    // They listen to the file indexes, which go before the frame's children.
+    delete std::exchange(QuickOpenForm, nullptr);
+    delete std::exchange(FSymbols, nullptr);
 }
 
 void TMainForm::CreateLayout()
@@ -159,6 +165,7 @@ void TMainForm::CreateMenus()
     NextResult1 = AddItem(Search1, "NextResult1", QStringLiteral("N&ext Result"), true, QKeySequence(Qt::Key_F4));
     PreviousResult1 = AddItem(Search1, "PreviousResult1", QStringLiteral("Pre&vious Result"), true,
                               QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    CreateGoToMenus();
 
     RecentFilesMenu = Named(MainMenu1->addMenu(QStringLiteral("&Recent Files")), "RecentFilesMenu");
     RecentFilesMenu->menuAction()->setVisible(false);
@@ -236,6 +243,9 @@ void TMainForm::CreateMenus()
 
 void TMainForm::WireDocuments()
 {
+    // Ctrl+click in any document goes to a definition from the start.
+    if (TSymbolNavigator::Available())
+        PrepareSymbols();
     FDocuments->SetRecentFilesMenu(RecentFilesMenu, RecentFilesSplitter, RecentFilesMore);
     connect(FDocuments.get(), &TDocumentManager::DocumentsChanged, this, &TMainForm::DocumentsChanged);
     connect(FDocuments.get(), &TDocumentManager::TextModified, this, &TMainForm::UpdateDocumentCommands);

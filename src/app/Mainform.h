@@ -22,6 +22,8 @@ class TIniFile;
 class TMainFormDropTarget;
 class TPanelWidget;
 class TQuickOpenForm;
+class TFileIndexCache;
+class TSymbolNavigator;
 class TSplitter;
 struct TKeptResults;
 
@@ -74,6 +76,9 @@ private:
     QAction* FindPrevious1 = nullptr;
     QAction* Replace1 = nullptr;
     QAction* FindInFiles1 = nullptr;
+    QAction* GoToDefinition1 = nullptr;
+    QAction* GoToSymbol1 = nullptr;
+    QAction* GoToSymbolInTree1 = nullptr;
     QMenu* RecentFilesMenu = nullptr;
     QAction* RecentFilesSplitter = nullptr;
     QAction* RecentFilesMore = nullptr;
@@ -108,8 +113,13 @@ private:
     void Tile1Click();
     void Configure1Click();
     void FindInFiles1Click();
-    // File > Quick Open (Mainformquickopen.cpp).
+    // File > Quick Open and the symbol commands (Mainformgoto.cpp).
+    void CreateGoToMenus();
     void QuickOpen1Click();
+    // The root the two look in, and what is left out of it.
+    QString GoToRoot() const;
+    TSearchScopeOptions GoToScope() const;
+    void PrepareSymbols();
     void Find1Click();
     void FindNext1Click();
     void FindPrevious1Click();
@@ -176,8 +186,11 @@ private:
     void OpenSearchResult(const QString& fileName, const TResultPlace& place);
     // The rows of the results window the user closed last.
     std::unique_ptr<TKeptResults> FKeptResults;
-    // Made on first use; keeps the indexes of the folders it was used on.
+    // The file indexes of the roots Quick Open and the symbols were used on.
+    std::unique_ptr<TFileIndexCache> FFileIndexes;
+    // Made on first use.
     TQuickOpenForm* QuickOpenForm = nullptr;
+    TSymbolNavigator* FSymbols = nullptr;
 
     std::unique_ptr<TIniFile> IniFile;
     std::unique_ptr<TDocumentManager> FDocuments;

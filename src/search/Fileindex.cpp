@@ -24,7 +24,7 @@ constexpr std::uint32_t BlockSize = 1 << 20;
 constexpr std::size_t BatchSize = 4096;
 constexpr std::size_t WatchBatch = 512;
 constexpr int MaxDepth = 256;
-constexpr std::uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+constexpr std::uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR;
 
 std::size_t HashOf(std::string_view bytes)
 {
@@ -503,6 +503,10 @@ void TFileIndex::InotifyEvent(const inotify_event& event)
         return;
     const std::string path = folder->second + event.name;
     const bool isFolder = (event.mask & IN_ISDIR) != 0;
+    if (!isFolder && (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)))
+        QMetaObject::invokeMethod(
+            this, [this, relative = DecodeFileName(QByteArray::fromStdString(path))] { emit FileChanged(relative); },
+            Qt::QueuedConnection);
     if (event.mask & (IN_DELETE | IN_MOVED_FROM)) {
         if (isFolder)
             Unwatch(path + '/');
@@ -586,6 +590,34 @@ bool TFileIndex::Search(const TFuzzyQuery& query, std::size_t limit, std::vector
     pass.LookedEnd = count;
     std::sort_heap(best.begin(), best.end(), better);
     return true;
+}
+
+// --- The indexes in use ---
+
+TFileIndexCache::~TFileIndexCache()
+{
+    for (const auto& index : FIndexes)
+        for (const auto& [listener, hear] : BeforeDrop)
+            hear(index.get());
+}
+
+TFileIndex* TFileIndexCache::IndexFor(const QString& root, const TSearchScopeOptions& scope)
+{
+    const auto found = std::find_if(FIndexes.begin(), FIndexes.end(), [&](const auto& index) {
+        return index->Root() == root && index->Scope().Exclude == scope.Exclude
+            && index->Scope().SkipIgnored == scope.SkipIgnored;
+    });
+    if (found != FIndexes.end()) {
+        std::rotate(FIndexes.begin(), found, found + 1);
+        return FIndexes.front().get();
+    }
+    FIndexes.insert(FIndexes.begin(), std::make_unique<TFileIndex>(root, scope, TInotifyService::Shared()));
+    if (FIndexes.size() > FKept) {
+        for (const auto& [listener, hear] : BeforeDrop)
+            hear(FIndexes.back().get());
+        FIndexes.pop_back();
+    }
+    return FIndexes.front().get();
 }
 
 // --- The popup's searcher ---

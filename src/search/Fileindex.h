@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,8 @@ public:
 signals:
     // The paths or the progress changed; sent at most a few times a second.
     void Changed();
+    // A file below the root was written, came, or went (relative path).
+    void FileChanged(const QString& relative);
 
 private:
     struct TEntry {
@@ -183,6 +186,24 @@ private:
     std::atomic<bool> FChangedPosted{false};
 
     std::thread FWorker;
+};
+
+// The indexes of the roots in use, shared by Quick Open and the symbols: the
+// most recently used first, a few at most. Whoever keeps an index's pointer
+// hears before it goes.
+class TFileIndexCache {
+public:
+    explicit TFileIndexCache(std::size_t kept = 5) : FKept(kept) {}
+    ~TFileIndexCache();
+    // The index of `root` with `scope`, made (and started) when there is none.
+    TFileIndex* IndexFor(const QString& root, const TSearchScopeOptions& scope);
+    // Called with an index about to go, by the one who listens (who removes
+    // its entry before it goes itself).
+    std::map<const void*, std::function<void(TFileIndex*)>> BeforeDrop;
+
+private:
+    std::size_t FKept;
+    std::vector<std::unique_ptr<TFileIndex>> FIndexes;
 };
 
 // The search of one Quick Open popup, on a thread of its own so that typing

@@ -12,9 +12,14 @@
 #include <QLocale>
 #include <QStringListModel>
 
-TQuickOpenForm::TQuickOpenForm(QWidget* parent)
+TQuickOpenForm::TQuickOpenForm(TFileIndexCache* indexes, QWidget* parent)
     : QDialog(parent, DialogWindowFlags)
 {
+    if (!indexes) {
+        FOwnIndexes = std::make_unique<TFileIndexCache>();
+        indexes = FOwnIndexes.get();
+    }
+    FIndexes = indexes;
     setObjectName(QStringLiteral("QuickOpenForm"));
     setWindowTitle(QStringLiteral("Quick Open"));
     setAccessibleName(QStringLiteral("Quick Open"));
@@ -51,6 +56,12 @@ TQuickOpenForm::TQuickOpenForm(QWidget* parent)
     resize(640, 420);
 
     FWorker = new TFileQueryWorker(this);
+    // No search may run over an index that goes.
+    FIndexes->BeforeDrop[this] = [this](TFileIndex* index) {
+        FWorker->Drain();
+        if (index == FIndex)
+            FIndex = nullptr;
+    };
     connect(FWorker, &TFileQueryWorker::Answered, this, &TQuickOpenForm::TakeResults);
     connect(NameEdit, &QLineEdit::textEdited, this, [this] { Ask(); });
     connect(RootComboBox, &QComboBox::activated, this, &TQuickOpenForm::ChooseRoot);
@@ -61,8 +72,9 @@ TQuickOpenForm::TQuickOpenForm(QWidget* parent)
 
 TQuickOpenForm::~TQuickOpenForm()
 {
-    // No search may run over an index that goes.
     FWorker->Drain();
+    // A shared cache outlives the popup: it must not call back into it.
+    FIndexes->BeforeDrop.erase(this);
 }
 
 void TQuickOpenForm::SetRoots(const QString& current, const QStringList& bookmarked)
@@ -104,37 +116,22 @@ void TQuickOpenForm::Popup()
     Ask();
 }
 
-TFileIndex* TQuickOpenForm::IndexFor(const QString& root)
-{
-    const auto found = std::find_if(FIndexes.begin(), FIndexes.end(), [&](const auto& index) {
-        return index->Root() == root && index->Scope().Exclude == FScope.Exclude
-            && index->Scope().SkipIgnored == FScope.SkipIgnored;
-    });
-    if (found != FIndexes.end()) {
-        std::rotate(FIndexes.begin(), found, found + 1);
-    } else {
-        FIndexes.insert(FIndexes.begin(), std::make_unique<TFileIndex>(root, FScope, TInotifyService::Shared()));
-        connect(FIndexes.front().get(), &TFileIndex::Changed, this, [this, index = FIndexes.front().get()] {
-            if (index == FIndex) {
-                ShowProgress();
-                if (isVisible())
-                    Ask();
-            }
-        });
-        if (FIndexes.size() > KeptIndexes + 1) {
-            FWorker->Drain();
-            FIndexes.pop_back();
-        }
-    }
-    return FIndexes.front().get();
-}
-
 void TQuickOpenForm::ChooseRoot(int index)
 {
     if (index < 0 || index >= RootComboBox->count())
         return;
     RootComboBox->setCurrentIndex(index);
-    FIndex = IndexFor(RootComboBox->itemData(index).toString());
+    TFileIndex* chosen = FIndexes->IndexFor(RootComboBox->itemData(index).toString(), FScope);
+    if (chosen != FIndex) {
+        if (FIndex)
+            disconnect(FIndex, nullptr, this, nullptr);
+        FIndex = chosen;
+        connect(FIndex, &TFileIndex::Changed, this, [this] {
+            ShowProgress();
+            if (isVisible())
+                Ask();
+        });
+    }
     FResults.clear();
     FModel->setStringList({});
     ShowProgress();

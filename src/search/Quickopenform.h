@@ -23,7 +23,8 @@ class QStringListModel;
 class TQuickOpenForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TQuickOpenForm(QWidget* parent = nullptr);
+    // `indexes`: shared with others (not owned); null: the popup keeps its own.
+    explicit TQuickOpenForm(TFileIndexCache* indexes = nullptr, QWidget* parent = nullptr);
     ~TQuickOpenForm() override;
 
     // The roots offered: `current` first (none when empty), then the
@@ -44,8 +45,6 @@ public:
 
     // Rows the list shows at most.
     static constexpr std::size_t ShownResults = 200;
-    // Indexes kept for roots other than the current one.
-    static constexpr std::size_t KeptIndexes = 4;
 
 signals:
     void OpenFileRequested(const QString& path);
@@ -59,12 +58,11 @@ private:
     void TakeResults(const TFileQueryWorker::TResults& results);
     void ShowProgress();
     void OpenChosen(bool keepOpen);
-    TFileIndex* IndexFor(const QString& root);
 
     TFileQueryWorker* FWorker = nullptr;
     QStringListModel* FModel = nullptr;
-    // Most recently used first.
-    std::vector<std::unique_ptr<TFileIndex>> FIndexes;
+    std::unique_ptr<TFileIndexCache> FOwnIndexes;
+    TFileIndexCache* FIndexes = nullptr;
     TFileIndex* FIndex = nullptr;
     TSearchScopeOptions FScope;
     std::uint64_t FAsked = 0;

@@ -1,0 +1,6 @@
+class Tool:
+    def run(self):
+        return Helper()
+
+def Helper():
+    return 1
