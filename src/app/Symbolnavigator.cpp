@@ -88,7 +88,7 @@ void TSymbolNavigator::StartBuild()
     if (FBuildStarted || !FIndex || !FBuilder || FIndex->Progress().State != TFileIndex::TState::Ready)
         return;
     FBuildStarted = true;
-    FBuilder->Build(FIndex->Paths());
+    FBuilder->Build(FIndex->PathList());
     FForm->SetStatus(StatusText());
 }
 
@@ -181,7 +181,7 @@ void TSymbolNavigator::GoToSymbol()
     FForm->SetTags({});
     FForm->SetStatus(QStringLiteral("Tagging %1...").arg(file.fileName()));
     FForm->Popup(QStringLiteral("Go to Symbol"));
-    FDocumentTags->Build({file.fileName()});
+    FDocumentTags->Build(QStringList{file.fileName()});
 }
 
 void TSymbolNavigator::GoToSymbolInTree()

@@ -93,6 +93,20 @@ QStringList TFileIndex::Paths() const
     return list;
 }
 
+QByteArray TFileIndex::PathList() const
+{
+    std::shared_lock lock(FLock);
+    QByteArray list;
+    for (const TEntry& entry : FEntries) {
+        if (entry.Alive) {
+            const std::string_view path = BytesOf(entry);
+            list.append(path.data(), qsizetype(path.size()));
+            list.append('\n');
+        }
+    }
+    return list;
+}
+
 QString TFileIndex::PathOf(std::uint32_t entry) const
 {
     std::shared_lock lock(FLock);

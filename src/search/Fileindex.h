@@ -69,6 +69,9 @@ public:
 
     // The paths in the index now, sorted (for tests and the benchmark).
     QStringList Paths() const;
+    // The paths as the file system's bytes, each ended by a line end, in no
+    // order: a list for another program, made without decoding a name.
+    QByteArray PathList() const;
     // Bytes held for the paths: blocks, entries and the table.
     std::uint64_t MemoryBytes() const;
 

@@ -24,13 +24,28 @@ TTagsBuilder::TTagsBuilder(QString root, QObject* parent)
     connect(FHangTimer, &QTimer::timeout, this, &TTagsBuilder::CheckHang);
 }
 
+namespace {
+
+// Ends a process without waiting for it (QProcess's destructor would): it
+// goes once its end has been seen, or with the application object.
+void EndProcess(QProcess* process)
+{
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->setParent(QCoreApplication::instance());
+    process->kill();
+}
+
+} // namespace
+
 TTagsBuilder::~TTagsBuilder()
 {
-    if (FProcess) {
-        FProcess->disconnect(this);
-        FProcess->kill();
-        FProcess->waitForFinished(1000);
-    }
+    if (FProcess)
+        EndProcess(FProcess);
 }
 
 QString TTagsBuilder::CtagsProgram()
@@ -51,16 +66,21 @@ QStringList TTagsBuilder::CtagsArguments()
 
 void TTagsBuilder::Build(const QStringList& files)
 {
-    FPendingBuild = files;
+    QByteArray list;
+    for (const QString& name : files)
+        list += EncodeFileName(name) + '\n';
+    Build(list);
+}
+
+void TTagsBuilder::Build(const QByteArray& fileList)
+{
+    FPendingBuild = fileList;
     FBuildPending = true;
     FPendingFiles.clear();
     ++FGeneration;
     if (FProcess) {
         // The running work is out of date: ended, and the new build follows.
-        FProcess->disconnect(this);
-        FProcess->kill();
-        FProcess->deleteLater();
-        FProcess = nullptr;
+        EndProcess(std::exchange(FProcess, nullptr));
         FHangTimer->stop();
         FBuilding = false;
     }
@@ -82,11 +102,11 @@ void TTagsBuilder::StartNext()
         FBuildPending = false;
         Start(std::exchange(FPendingBuild, {}), true);
     } else if (!FPendingFiles.isEmpty()) {
-        Start({FPendingFiles.takeFirst()}, false);
+        Start(EncodeFileName(FPendingFiles.takeFirst()) + '\n', false);
     }
 }
 
-void TTagsBuilder::Start(const QStringList& files, bool whole)
+void TTagsBuilder::Start(const QByteArray& fileList, bool whole)
 {
     const QString program = CtagsProgram();
     if (program.isEmpty()) {
@@ -104,7 +124,7 @@ void TTagsBuilder::Start(const QStringList& files, bool whole)
     FProcess->setProgram(program);
     FProcess->setArguments(CtagsArguments() << QStringLiteral("-f") << FOutput->fileName());
     FProcess->setStandardOutputFile(QProcess::nullDevice());
-    const QString file = whole ? QString() : files.value(0);
+    const QString file = whole ? QString() : DecodeFileName(fileList.chopped(1));
     connect(FProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             Fail(QStringLiteral("ctags could not be started: %1").arg(FProcess->errorString()));
@@ -123,10 +143,7 @@ void TTagsBuilder::Start(const QStringList& files, bool whole)
     FQuietChecks = 0;
     FHangTimer->start();
     FProcess->start();
-    QByteArray list;
-    for (const QString& name : files)
-        list += EncodeFileName(name) + '\n';
-    FProcess->write(list);
+    FProcess->write(fileList);
     FProcess->closeWriteChannel();
 }
 
@@ -144,12 +161,8 @@ void TTagsBuilder::CheckHang()
 void TTagsBuilder::Fail(const QString& problem)
 {
     FHangTimer->stop();
-    if (FProcess) {
-        FProcess->disconnect(this);
-        FProcess->kill();
-        FProcess->deleteLater();
-        FProcess = nullptr;
-    }
+    if (FProcess)
+        EndProcess(std::exchange(FProcess, nullptr));
     FOutput.reset();
     FBuilding = false;
     FProblem = problem;

@@ -33,6 +33,8 @@ public:
     const QString& Root() const { return FRoot; }
     // Tags `files` (relative to the root), replacing the index when done.
     void Build(const QStringList& files);
+    // The same for a list of the files' bytes, one to a line.
+    void Build(const QByteArray& fileList);
     // Tags one file again (relative to the root) once the running work is done.
     void UpdateFile(const QString& file);
 
@@ -51,7 +53,7 @@ signals:
 
 private:
     void StartNext();
-    void Start(const QStringList& files, bool whole);
+    void Start(const QByteArray& fileList, bool whole);
     void Finished(bool whole, const QString& file);
     void Fail(const QString& problem);
     void CheckHang();
@@ -64,7 +66,7 @@ private:
     QTimer* FHangTimer = nullptr;
     qint64 FLastOutputSize = -1;
     int FQuietChecks = 0;
-    QStringList FPendingBuild;
+    QByteArray FPendingBuild;
     bool FBuildPending = false;
     QStringList FPendingFiles;
     bool FBuilding = false;

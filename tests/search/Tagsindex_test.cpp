@@ -181,7 +181,7 @@ TEST_F(TagsBuilderTest, CtagsTagsTheTreeAndAChangedFileAlone)
         ASSERT_TRUE(QFile::copy(Tree + u'/' + name, folder.filePath(name)));
     }
     TTagsBuilder builder(folder.path());
-    builder.Build({"src/shapes.h", "src/shapes.cpp", "tool.py"});
+    builder.Build(QStringList{"src/shapes.h", "src/shapes.cpp", "tool.py"});
     EXPECT_TRUE(builder.IsBuilding());
     Until([&] { return !builder.IsBuilding(); });
     EXPECT_EQ(builder.Problem(), QString());
@@ -220,7 +220,7 @@ TEST_F(TagsBuilderTest, CtagsThatFailsDiesOrHangsIsReported)
         qputenv("PATH", bin.path().toLocal8Bit());
         TTagsBuilder builder(bin.path());
         builder.HangSeconds = 1;
-        builder.Build({"a.c"});
+        builder.Build(QStringList{"a.c"});
         qputenv("PATH", path);
         Until([&] { return !builder.IsBuilding(); });
         EXPECT_EQ(builder.Problem(), QString::fromUtf8(row.problem)) << row.script;
