@@ -24,6 +24,21 @@ void TLectornRecentFiles::DestroyMenuItem(qsizetype menuIndex)
     const QList<QAction*> actions = Menu->actions();
     if (menuIndex >= 0 && menuIndex < actions.size())
         delete actions[menuIndex];
+    NumberMenuItems();
+}
+
+// An "&" of the path is doubled, so that it shows as itself and not as the
+// key of the item.
+void TLectornRecentFiles::NumberMenuItems()
+{
+    const QList<QAction*> actions = Menu->actions();
+    const qsizetype items = Splitter ? SplitterIndex() : actions.size();
+    for (qsizetype index = 0; index < items && index < actions.size(); ++index) {
+        QString shown = actions[index]->data().toString().replace(u'&', QStringLiteral("&&"));
+        if (index < 10)
+            shown.prepend(QStringLiteral("&%1 ").arg((index + 1) % 10));
+        actions[index]->setText(shown);
+    }
 }
 
 bool TLectornRecentFiles::AddItem(const QString& path)
@@ -80,6 +95,7 @@ bool TLectornRecentFiles::MoveToFront(qsizetype index)
             QAction* item = actions[index];
             Menu->removeAction(item);
             Menu->insertAction(Menu->actions().value(0), item);
+            NumberMenuItems();
         } else {
             InsertMenuItem(Items[0], 0);
         }
@@ -182,6 +198,7 @@ void TLectornRecentFiles::InsertMenuItem(const QString& path, qsizetype menuInde
     QObject::connect(item, &QAction::triggered, Menu, [this, item] { MenuItemClick(item); });
     Menu->insertAction(Menu->actions().value(menuIndex), item);
     Menu->menuAction()->setVisible(true);
+    NumberMenuItems();
     if (!Splitter)
         return;
     while (SplitterIndex() > MaxDisplayed)

@@ -53,4 +53,6 @@ protected:
 private:
     qsizetype SplitterIndex() const;
     void DestroyMenuItem(qsizetype menuIndex);
+    // Gives the first ten items the keys 1 to 9 and 0, in their order.
+    void NumberMenuItems();
 };

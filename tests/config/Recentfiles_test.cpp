@@ -233,7 +233,7 @@ TEST_F(RecentFilesTest, AmpersandPathsShowAsStoredAndOpenExactly)
     file.close();
     recent.Add(path);
     QAction* entry = menu.actions().first();
-    EXPECT_EQ(entry->text(), path);
+    EXPECT_EQ(entry->text(), "&1 " + folder.path() + "/R&&D/a&&b.txt"); // shows "1 .../R&D/a&b.txt", 1 the key
     entry->trigger();
     EXPECT_EQ(opened, QStringList{path});
 }
@@ -260,3 +260,31 @@ TEST_F(RecentFilesTest, ChooseDialogAcceptsOnlyASelection)
 }
 
 } // namespace
+
+// The first ten items have the keys 1 to 9 and 0 in their order, whatever
+// moved them there; the others have none.
+TEST_F(RecentFilesTest, TheFirstTenItemsAreNumberedInTheirOrder)
+{
+    LoadStored(1, 12, "MaxRecentDisplayed=12\n");
+    const auto keys = [&] {
+        QStringList texts;
+        for (QAction* action : menu.actions()) {
+            if (action == splitter)
+                break;
+            texts << action->text().section(u' ', 0, 0);
+        }
+        return texts;
+    };
+    const QStringList numbered = {"&1", "&2", "&3", "&4", "&5", "&6", "&7", "&8", "&9", "&0"};
+    ASSERT_EQ(keys().size(), 12);
+    EXPECT_EQ(keys().mid(0, 10), numbered);
+    EXPECT_EQ(menu.actions()[10]->text(), File(11));
+    recent.Add(File(11)); // moved to the front
+    EXPECT_EQ(keys().mid(0, 10), numbered);
+    EXPECT_EQ(menu.actions()[0]->text(), "&1 " + File(11));
+    EXPECT_EQ(menu.actions()[1]->text(), "&2 " + File(1));
+    recent.Delete(0, true);
+    EXPECT_EQ(menu.actions()[0]->text(), "&1 " + File(1));
+    EXPECT_EQ(menu.actions()[9]->text(), "&0 " + File(10));
+}
+
