@@ -114,6 +114,7 @@ int main(int argc, char** argv)
             for (const TFileIndex::THit& hit : best)
                 (void)index->PathOf(hit.Entry);
             keys.push_back(SecondsSince(start) * 1000);
+            std::printf("key %-16s %7.2f ms, %zu matching\n", query.c_str(), keys.back(), matched.size());
             previous.swap(matched);
             lookedEnd = pass.LookedEnd;
         }

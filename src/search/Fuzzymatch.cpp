@@ -138,18 +138,33 @@ int TFuzzyQuery::Score(std::string_view text, int nameStart, std::vector<int>* p
         last[size_t(i)] = j;
     }
 
+    // One letter: its best place alone decides, no table needed (the first
+    // key of every query, over every path, so worth its own way).
+    if (m == 1 && !positions) {
+        int best = Never;
+        for (int j = first[0]; j <= last[0]; ++j)
+            if (Fold(text[size_t(j)]) == FFolded[0])
+                best = std::max(best, MatchPoints + PlacePoints(text, j, nameStart));
+        return best - lengthCost;
+    }
+
     // best[i][j]: the best score of the query's first i+1 letters with the
     // last of them at j. Rows kept whole only when the places are wanted.
     thread_local std::vector<int> table;
     const bool keepRows = positions != nullptr;
-    table.assign(keepRows ? size_t(m) * size_t(n) : size_t(2) * size_t(n), Never);
+    const size_t cells = keepRows ? size_t(m) * size_t(n) : size_t(2) * size_t(n);
+    if (table.size() < cells)
+        table.resize(cells);
+    if (keepRows)
+        std::fill(table.begin(), table.begin() + std::ptrdiff_t(cells), Never);
     const auto row = [&](int i) { return table.data() + size_t(keepRows ? i : i % 2) * size_t(n); };
 
     for (int i = 0; i < m; ++i) {
         int* current = row(i);
         const int* previous = i > 0 ? row(i - 1) : nullptr;
+        // Only what this row writes and the next one reads is cleared.
         if (!keepRows)
-            std::fill(current, current + n, Never);
+            std::fill(current + first[size_t(i)], current + n, Never);
         int gapBest = Never;
         int k = i > 0 ? first[size_t(i) - 1] : 0;
         for (int j = first[size_t(i)]; j <= last[size_t(i)]; ++j) {
