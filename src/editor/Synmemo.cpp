@@ -35,6 +35,19 @@ QFont FixedFont(int pointSize)
     return font;
 }
 
+// Bytes the UTF-8 text of a file of `fileSize` bytes beginning with `start`
+// takes, about: half a UTF-16 file's, a quarter of a UTF-32 file's (more for
+// text beyond ASCII, for which the editor grows its buffer).
+qint64 TextSizeEstimate(qint64 fileSize, QByteArrayView start, const QByteArray& encoding)
+{
+    const QByteArray name = encoding.isEmpty() ? EncodingOfMark(LeadingByteOrderMark(start)) : encoding;
+    if (name.startsWith("UTF-16"))
+        return fileSize / 2;
+    if (name.startsWith("UTF-32"))
+        return fileSize / 4;
+    return fileSize;
+}
+
 } // namespace
 
 // Lets text be replaced in a read-only editor, which refuses the user's edits
@@ -157,10 +170,6 @@ void TSynMemo::LoadFromFile(const QString& path, const QByteArray& encoding)
     try {
         const TQuietWhileLoading quiet(*this);
         SendScintilla(SCI_SETUNDOCOLLECTION, 0);
-        // Room for the breaks of long lines as well, so that breaking them does
-        // not copy the whole text into a larger buffer.
-        if (info.st_size > 0)
-            SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(info.st_size + 2 * (info.st_size / LongLineLimit) + 1));
         TTextLoader loader([this](QByteArrayView bytes) { AppendLoaded(bytes); }, encoding);
         QByteArray piece(static_cast<qsizetype>(std::min<qint64>(MinReadPiece, std::max<qint64>(info.st_size + 1, 4096))),
                          Qt::Uninitialized);
@@ -175,6 +184,14 @@ void TSynMemo::LoadFromFile(const QString& path, const QByteArray& encoding)
             }
             if (got == 0)
                 break;
+            if (total == 0) {
+                // Room for the text and the breaks of long lines as well, so
+                // that breaking them does not copy the whole text into a
+                // larger buffer; the editor zeroes what it allocates, so no
+                // more than the text takes.
+                const qint64 size = TextSizeEstimate(info.st_size, QByteArrayView(piece.constData(), got), encoding);
+                SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + 2 * (size / LongLineLimit) + 1));
+            }
             total += got;
             if (total > MaxTextSize)
                 throw Exception(QStringLiteral("The file is too large; files up to 2047 MB can be opened"));

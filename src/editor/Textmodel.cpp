@@ -184,7 +184,7 @@ void TTextLoader::Finish()
         Decide(start);
     }
     if (FDecoder) {
-        FDecoded.clear();
+        FDecoded.resize(0);
         FDecoder->Finish(FDecoded);
         Hand(FDecoded);
     }
@@ -221,7 +221,8 @@ void TTextLoader::Pass(QByteArrayView bytes)
         Hand(bytes);
         return;
     }
-    FDecoded.clear();
+    // Emptied, not freed: the next piece reuses the room.
+    FDecoded.resize(0);
     FDecoder->Decode(bytes, FDecoded);
     Hand(FDecoded);
 }

@@ -192,17 +192,30 @@ public:
     }
 
 private:
-    char32_t Unit(const unsigned char* at) const
-    {
-        if (FUnitSize == 2)
-            return FBigEndian ? char32_t(at[0] << 8 | at[1]) : char32_t(at[1] << 8 | at[0]);
-        return FBigEndian ? char32_t(at[0]) << 24 | char32_t(at[1]) << 16 | char32_t(at[2]) << 8 | at[3]
-                          : char32_t(at[3]) << 24 | char32_t(at[2]) << 16 | char32_t(at[1]) << 8 | at[0];
-    }
 
     // Decodes whole units; returns the bytes used. A high surrogate in the
     // last unit waits for its partner unless `last`.
     qsizetype DecodeRun(QByteArrayView bytes, QByteArray& text, bool last) const
+    {
+        if (FUnitSize == 2)
+            return FBigEndian ? DecodeUnits<2, true>(bytes, text, last) : DecodeUnits<2, false>(bytes, text, last);
+        return FBigEndian ? DecodeUnits<4, true>(bytes, text, last) : DecodeUnits<4, false>(bytes, text, last);
+    }
+
+    template <int UnitSize, bool BigEndian>
+    static char32_t UnitAt(const unsigned char* at)
+    {
+        if constexpr (UnitSize == 2)
+            return BigEndian ? char32_t(at[0] << 8 | at[1]) : char32_t(at[1] << 8 | at[0]);
+        else
+            return BigEndian ? char32_t(at[0]) << 24 | char32_t(at[1]) << 16 | char32_t(at[2]) << 8 | at[3]
+                             : char32_t(at[3]) << 24 | char32_t(at[2]) << 16 | char32_t(at[1]) << 8 | at[0];
+    }
+
+    // One loop per unit size and byte order, so that the common case (a
+    // unit below 0x80) is a test and a store.
+    template <int UnitSize, bool BigEndian>
+    static qsizetype DecodeUnits(QByteArrayView bytes, QByteArray& text, bool last)
     {
         // Written through a pointer into room for the most a unit can take
         // (four placeholders of four bytes for a UTF-32 unit).
@@ -211,20 +224,20 @@ private:
         char* out = text.data() + had;
         const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
         const unsigned char* at = begin;
-        const unsigned char* const end = begin + bytes.size() / FUnitSize * FUnitSize;
+        const unsigned char* const end = begin + bytes.size() / UnitSize * UnitSize;
         while (at < end) {
-            const char32_t unit = Unit(at);
+            const char32_t unit = UnitAt<UnitSize, BigEndian>(at);
             if (unit < 0x80) {
                 *out++ = static_cast<char>(unit);
-                at += FUnitSize;
+                at += UnitSize;
                 continue;
             }
             char32_t c = unit;
-            int length = FUnitSize;
-            if (FUnitSize == 2 && unit >= 0xD800 && unit <= 0xDBFF) {
+            int length = UnitSize;
+            if (UnitSize == 2 && unit >= 0xD800 && unit <= 0xDBFF) {
                 if (end - at < 4 && !last)
                     break;
-                const char32_t low = end - at >= 4 ? Unit(at + 2) : 0;
+                const char32_t low = end - at >= 4 ? UnitAt<UnitSize, BigEndian>(at + 2) : 0;
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     length = 4;
