@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array<TEncodingInfo, 42> Encodings{{
+constexpr std::array<TEncodingInfo, 41> Encodings{{
     {"UTF-8", "Unicode (UTF-8)"},
     {"UTF-16LE", "Unicode (UTF-16 LE)"},
     {"UTF-16BE", "Unicode (UTF-16 BE)"},
@@ -42,7 +42,6 @@ constexpr std::array<TEncodingInfo, 42> Encodings{{
     {"ISO-8859-7", "Greek (ISO-8859-7)"},
     {"WINDOWS-1254", "Turkish (Windows-1254)"},
     {"ISO-8859-9", "Turkish (ISO-8859-9)"},
-    {"WINDOWS-1255", "Hebrew (Windows-1255)"},
     {"ISO-8859-8", "Hebrew (ISO-8859-8)"},
     {"WINDOWS-1256", "Arabic (Windows-1256)"},
     {"ISO-8859-6", "Arabic (ISO-8859-6)"},
@@ -56,6 +55,10 @@ constexpr std::array<TEncodingInfo, 42> Encodings{{
     {"EUC-KR", "Korean (EUC-KR)"},
     {"CP949", "Korean (Windows-949)"},
 }};
+
+// Windows-1255 and Windows-1258 are left out: the C library's converters
+// join a letter and the accent after it into one character, so the text
+// would depend on where a read piece ends.
 
 // Other spellings of known encodings, as detectors and users write them.
 constexpr std::array<std::pair<const char*, const char*>, 14> Aliases{{
