@@ -2,8 +2,11 @@
 
 // What the benchmark programs share: a wall clock, a temporary folder for
 // the input they make, a random source that makes the same input on every
-// run, the best of several runs, and the start of a program that drives the
-// frame.
+// run, the best of several runs, the start of a program that drives the
+// frame, and what the system says of the process (its memory, a thread's
+// wait for a processor) and of a file's pages in the cache.
+
+#include "platform/Filedescriptor.h"
 
 #include <QFile>
 #include <QString>
@@ -15,10 +18,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,4 +101,38 @@ inline void PrepareFrameBenchmark(const std::filesystem::path& folder)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_STATE_HOME", QFile::encodeName(QString::fromStdString((folder / "state").string())));
+}
+
+// Resident memory of this process, in megabytes.
+inline double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            double kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes / 1024;
+        }
+    return 0;
+}
+
+// How long the calling thread has been ready to run but waiting for a
+// processor, from the kernel's scheduler statistics.
+inline double RunQueueWaitMs()
+{
+    std::ifstream statistics("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    statistics >> running >> waiting;
+    return static_cast<double>(waiting) / 1e6;
+}
+
+// Empties the page cache of `path`, for a cold read (written pages go to
+// the disk first: dirty pages cannot be dropped).
+inline void DropFromCache(const std::filesystem::path& path)
+{
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ::fdatasync(file.get());
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
 }

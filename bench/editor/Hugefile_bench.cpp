@@ -50,25 +50,6 @@ void WriteLog(const std::filesystem::path& path, std::uint64_t bytes)
     }
 }
 
-double ResidentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024;
-        }
-    return 0;
-}
-
-void DropFromCache(const std::filesystem::path& path)
-{
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
-}
-
 struct TIndexRun {
     double Seconds = 0;
     double ResidentMb = 0;

@@ -74,43 +74,12 @@ void WriteLog(const std::filesystem::path& path, std::uint64_t bytes)
     }
 }
 
-void DropFromCache(const std::filesystem::path& path)
-{
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ::fdatasync(file.get());
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
-}
-
 void ReadIntoCache(const std::filesystem::path& path)
 {
     const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<char> block(8u << 20);
     while (::read(file.get(), block.data(), block.size()) > 0) {
     }
-}
-
-double ResidentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes / 1024;
-        }
-    return 0;
-}
-
-// How long the calling thread has been ready to run but waiting for a
-// processor, from the kernel's scheduler statistics.
-double RunQueueWaitMs()
-{
-    std::ifstream statistics("/proc/thread-self/schedstat");
-    unsigned long long running = 0;
-    unsigned long long waiting = 0;
-    statistics >> running >> waiting;
-    return double(waiting) / 1e6;
 }
 
 // The longest gap between the ticks of a 1 ms timer on the window's thread,

@@ -267,17 +267,6 @@ double ThreadCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// How long the calling thread has been ready to run but waiting for a
-// processor, from the kernel's scheduler statistics.
-double RunQueueWaitMs()
-{
-    std::ifstream statistics("/proc/thread-self/schedstat");
-    unsigned long long running = 0;
-    unsigned long long waiting = 0;
-    statistics >> running >> waiting;
-    return static_cast<double>(waiting) / 1e6;
-}
-
 WindowRun RunWindow(const std::string& folder, const std::string& pattern)
 {
     TFileSearchResultsForm form(nullptr);
