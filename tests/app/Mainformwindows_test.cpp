@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -298,7 +299,14 @@ TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFold
             if (filter.startsWith("Python"))
                 python = filter;
         dialog->selectNameFilter(python);
-        dialog->selectFile(script);
+        dialog->setDirectory(QFileInfo(script).absolutePath());
+        // The name is typed as a user would: the dialog leaves its name box
+        // alone when asked to select a file while the box has the focus.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QFileInfo(script).fileName());
         static_cast<QDialog*>(dialog)->accept();
     });
     MenuItem(*Frame, "Open1")->trigger();

@@ -474,13 +474,19 @@ TEST_F(FolderTreeTest, FoldersWithoutAButtonAreWatchedOnlyWhileTheirRowsAreOnScr
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     TFolderTreeNode* node = tree.FindPath(many, false);
     node->setExpanded(true);
-    tree.scrollToItem(node, QAbstractItemView::PositionAtTop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.Watcher()->Watching(first); }));
+    // Other programs make and remove folders beside ours in the temporary
+    // folder, which moves the rows; so the scroll is done again while waiting.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tree.scrollToItem(node, QAbstractItemView::PositionAtTop);
+        return tree.Watcher()->Watching(first);
+    }));
     EXPECT_FALSE(tree.Watcher()->Watching(last));
     EXPECT_LT(tree.Watcher()->WatchCount(), 100) << "the rows on screen, not the 300 folders";
 
-    tree.scrollToItem(node->child(299), QAbstractItemView::PositionAtBottom);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tree.Watcher()->Watching(last); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        tree.scrollToItem(node->child(299), QAbstractItemView::PositionAtBottom);
+        return tree.Watcher()->Watching(last);
+    }));
     EXPECT_FALSE(tree.Watcher()->Watching(first)) << "scrolled away";
 
     tree.FreeChildren(node);

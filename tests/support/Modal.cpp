@@ -1,11 +1,15 @@
 #include "Modal.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 bool PressButton(QWidget* dialog, const QString& button)
@@ -36,6 +40,23 @@ QString DialogText(QWidget* dialog)
                 lines << list->item(row)->text();
     }
     return lines.join(u'\n');
+}
+
+// An answer that did not close its dialog would leave the test waiting in the
+// dialog's loop until the runner kills it; the dialog is closed instead and the
+// test fails at once.
+void CloseIfLeftOpen(QWidget* modal)
+{
+    constexpr int GraceMs = 10000;
+    QTimer::singleShot(GraceMs, qApp, [dialog = QPointer<QWidget>(modal)] {
+        if (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog)
+            return;
+        ADD_FAILURE() << "the answer left the dialog \"" << dialog->windowTitle().toStdString() << "\" open";
+        if (auto box = qobject_cast<QDialog*>(dialog.data()))
+            box->reject();
+        else
+            dialog->close();
+    });
 }
 
 } // namespace
@@ -74,6 +95,7 @@ void ModalAnswerer::Arm(std::function<void(QWidget*)> action, int timeoutMs)
                          *text = DialogText(modal);
                          *answered = true;
                          action(modal);
+                         CloseIfLeftOpen(modal);
                      });
     timer->start();
 }
