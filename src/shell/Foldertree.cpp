@@ -46,6 +46,18 @@ public:
     THourglass& operator=(const THourglass&) = delete;
 };
 
+// Counts one more for its lifetime.
+class TCount {
+public:
+    explicit TCount(int& count) : FCount(count) { ++FCount; }
+    ~TCount() { --FCount; }
+    TCount(const TCount&) = delete;
+    TCount& operator=(const TCount&) = delete;
+
+private:
+    int& FCount;
+};
+
 TFolderTreeNode* NodeOf(QTreeWidgetItem* item)
 {
     return static_cast<TFolderTreeNode*>(item);
@@ -55,6 +67,22 @@ bool IsSpecial(TFolderType kind)
 {
     return kind == ftNetHood || kind == ftBitBucket || kind == ftMyComputer;
 }
+
+// The order of a folder's listed children: the special nodes first, the
+// others by caption ignoring case in the user's locale.
+class TChildOrder {
+public:
+    TChildOrder() { FCollator.setCaseSensitivity(Qt::CaseInsensitive); }
+    // Folded first, so that the order ignores case also where the locale's
+    // collation does not (the C locale).
+    QCollatorSortKey Key(const QTreeWidgetItem* item) const
+    {
+        return FCollator.sortKey(item->text(0).toCaseFolded());
+    }
+
+private:
+    QCollator FCollator;
+};
 
 QString Join(const QString& folder, const QString& name)
 {
@@ -126,6 +154,8 @@ TFolderTree::TFolderTree(QWidget* owner) : QTreeWidget(owner), FImages(new TSyst
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (!CanExpand(NodeOf(item)))
             item->setExpanded(false);
+        else if (FUserInput > 0)
+            ShowChildrenOf(item);
     });
     // The host hears of a change once the new folder is selected: a mouse
     // press moves the current row before it selects it, so the current row
@@ -363,16 +393,46 @@ bool TFolderTree::AttachFolders(TFolderTreeNode* node)
         FWatcher->Watch(node->Data.Path);
     node->addChildren(created);
     SetHasChildren(node, !created.isEmpty());
-    if (!created.isEmpty() && node->Data.FolderType != ftMyComputer && node->Data.FolderType != ftNetHood)
+    if (!created.isEmpty() && !KeepsShellOrder(node))
         SortChildren(node);
     return !created.isEmpty();
+}
+
+void TFolderTree::InsertInOrder(TFolderTreeNode* node, TFolderTreeNode* parent, bool isVirtual)
+{
+    if (parent == nullptr || (isVirtual && (FFolderOptions & foVirtualFirst)) || KeepsShellOrder(parent)) {
+        InsertNode(node, parent, isVirtual);
+        return;
+    }
+    // The sorted run lies between the special nodes a listing puts first
+    // (Computer) and those added after it (the trash, the network).
+    int first = 0;
+    int last = parent->childCount();
+    while (first < last && IsSpecial(NodeOf(parent->child(first))->Data.FolderType))
+        ++first;
+    while (last > first && IsSpecial(NodeOf(parent->child(last - 1))->Data.FolderType))
+        --last;
+    const TChildOrder order;
+    const QCollatorSortKey key = order.Key(node);
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        if (order.Key(parent->child(middle)).compare(key) <= 0)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    parent->insertChild(first, node);
+}
+
+bool TFolderTree::KeepsShellOrder(const TFolderTreeNode* node)
+{
+    return node->Data.FolderType == ftMyComputer || node->Data.FolderType == ftNetHood;
 }
 
 void TFolderTree::SortChildren(TFolderTreeNode* node)
 {
     QList<QTreeWidgetItem*> children = node->takeChildren();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const TChildOrder order;
     struct TKeyed {
         QTreeWidgetItem* Item;
         bool Special;
@@ -381,9 +441,7 @@ void TFolderTree::SortChildren(TFolderTreeNode* node)
     std::vector<TKeyed> keyed;
     keyed.reserve(size_t(children.size()));
     for (QTreeWidgetItem* child : children)
-        // Folded first, so that the order ignores case also where the locale's
-        // collation does not (the C locale).
-        keyed.push_back({child, IsSpecial(NodeOf(child)->Data.FolderType), collator.sortKey(child->text(0).toCaseFolded())});
+        keyed.push_back({child, IsSpecial(NodeOf(child)->Data.FolderType), order.Key(child)});
     std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
         if (a.Special || b.Special)
             return a.Special && !b.Special;
@@ -594,6 +652,15 @@ void TFolderTree::ExpandToShow(QTreeWidgetItem* node)
     scrollToItem(node);
 }
 
+void TFolderTree::ShowChildrenOf(QTreeWidgetItem* node)
+{
+    if (node->childCount() == 0)
+        return;
+    scrollToItem(node->child(node->childCount() - 1), EnsureVisible);
+    if (visualItemRect(node).top() < 0)
+        scrollToItem(node, PositionAtTop);
+}
+
 void TFolderTree::SetDirectory(const QString& path)
 {
     TFolderTreeNode* node = path.isEmpty() ? nullptr : FindPath(path, false);
@@ -740,8 +807,21 @@ void TFolderTree::CheckShownSubfolders()
     }
 }
 
+void TFolderTree::mousePressEvent(QMouseEvent* event)
+{
+    const TCount userInput(FUserInput);
+    QTreeWidget::mousePressEvent(event);
+}
+
 void TFolderTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
     CheckPath();
+    const TCount userInput(FUserInput);
     QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void TFolderTree::keyPressEvent(QKeyEvent* event)
+{
+    const TCount userInput(FUserInput);
+    QTreeWidget::keyPressEvent(event);
 }

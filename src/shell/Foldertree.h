@@ -154,7 +154,10 @@ public:
     std::function<void(TFolderTree* sender, bool& canEndSession)> OnEndSessionQuery;
 
 protected:
+    // The user's clicks and keys: a folder they expand shows its children.
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
 
 private:
@@ -162,6 +165,11 @@ private:
     TFolderTreeNode* MakeFolderNode(PCItemIDList list, TFolderTreeNode* parent, bool force, bool checkSubfolders,
                                     bool* isVirtual);
     void InsertNode(TFolderTreeNode* node, TFolderTreeNode* parent, bool isVirtual);
+    // Inserts a node that came after its parent was listed where a fresh
+    // listing would have put it.
+    void InsertInOrder(TFolderTreeNode* node, TFolderTreeNode* parent, bool isVirtual);
+    // Drives and network items stay in the order the shell gives them.
+    static bool KeepsShellOrder(const TFolderTreeNode* node);
     void SortChildren(TFolderTreeNode* node);
     TShellFolder* NodeFolder(TFolderTreeNode* node);
     QIcon NodeIcon(const TFolderNode& data);
@@ -179,6 +187,9 @@ private:
     void FollowShownLeaves();
     void ForgetShownLeaf(const TFolderTreeNode* node);
     void ExpandToShow(QTreeWidgetItem* node);
+    // Scrolls so that as many of the children of `node` as fit are shown,
+    // with `node` itself still in view above them.
+    void ShowChildrenOf(QTreeWidgetItem* node);
     TFolderTreeNode* FindChild(TFolderTreeNode* node, const QString& path);
     void IndexRows(const QModelIndex& parent, int first, int last, bool inserted);
 
@@ -194,6 +205,8 @@ private:
     // Rows painted with an unknown subfolder state, looked at after the paint.
     mutable QList<QPersistentModelIndex> FShownUnknown;
     mutable bool FAfterPaintScheduled = false;
+    // Inside the handling of a click or key of the user's (nested count).
+    int FUserInput = 0;
     // Folders shown without an expand button and never listed, watched while
     // they are shown so that a subfolder made in one gives it its button.
     QHash<QString, QPersistentModelIndex> FShownLeaves;

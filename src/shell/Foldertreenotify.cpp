@@ -128,7 +128,7 @@ void TFolderTree::AddNotifiedFolder(const QString& path)
     TFolderTreeNode* created = item ? MakeFolderNode(item.get(), node, true, false, &isVirtual) : nullptr;
     if (created == nullptr)
         return;
-    InsertNode(created, node, isVirtual);
+    InsertInOrder(created, node, isVirtual);
     CanExpand(created);
 }
 
@@ -299,8 +299,12 @@ void TFolderTree::ReconcileNode(TFolderTreeNode* node)
         if (inTree.contains(name))
             continue;
         TOwnedItemIDList item(MakeItemIDList(sikFolder, name));
-        if (TFolderTreeNode* created = item ? CreateFolderNode(item.get(), node, false) : nullptr)
-            if (OnFolderCreated)
-                OnFolderCreated(this, created->Data.Path);
+        bool isVirtual = false;
+        TFolderTreeNode* created = item ? MakeFolderNode(item.get(), node, false, true, &isVirtual) : nullptr;
+        if (created == nullptr)
+            continue;
+        InsertInOrder(created, node, isVirtual);
+        if (OnFolderCreated)
+            OnFolderCreated(this, created->Data.Path);
     }
 }

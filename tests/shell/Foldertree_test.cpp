@@ -250,10 +250,10 @@ TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
     b->setExpanded(true); // lists b, so c is listed too, but c's children are not
     const QString a_ = Root + QStringLiteral("/a/");
 
-    RunProgram("mkdir", {a_ + "aaa"}); // sorts first, but is appended
+    RunProgram("mkdir", {a_ + "aaa"});
     Settle();
-    EXPECT_EQ(Captions(a), (QStringList{"b", "empty", "aaa"}));
-    EXPECT_FALSE(TFolderTree::HasChildren(a->child(2)));
+    EXPECT_EQ(Captions(a), (QStringList{"aaa", "b", "empty"}));
+    EXPECT_FALSE(TFolderTree::HasChildren(a->child(0)));
 
     RunProgram("mkdir", {a_ + "b/c/unlisted"}); // c was never listed: not followed
     Settle();
@@ -261,12 +261,12 @@ TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
 
     RunProgram("mv", {a_ + "b", a_ + "bee"});
     Settle();
-    EXPECT_EQ(Captions(a), (QStringList{"empty", "aaa", "bee"}));
+    EXPECT_EQ(Captions(a), (QStringList{"aaa", "bee", "empty"}));
     EXPECT_FALSE(tree.Watcher()->Watching(a_ + "b"));
 
     RunProgram("rm", {"-r", a_ + "bee"}); // bee was listed afresh: its c goes first
     Settle();
-    EXPECT_EQ(Captions(a), (QStringList{"empty", "aaa"}));
+    EXPECT_EQ(Captions(a), (QStringList{"aaa", "empty"}));
 
     // Out of the watched places (a folder never listed) and back in.
     const QString outside = MakeFolder("outside") + QStringLiteral("/elsewhere");
@@ -277,6 +277,103 @@ TEST_F(FolderTreeTest, FollowsFoldersMadeRemovedAndRenamedByAnotherProgram)
 
     EXPECT_EQ(events, (QStringList{"created " + a_ + "aaa", "renamed " + a_ + "b " + a_ + "bee",
                                    "removed " + a_ + "bee/c", "removed " + a_ + "bee", "removed " + a_ + "empty", "created " + a_ + "back"}));
+}
+
+// A folder made or renamed by another program, or found missing after lost
+// notices, stands where listing its parent afresh would put it.
+TEST_F(FolderTreeTest, AFolderMadeOrRenamedElsewhereTakesItsPlaceInTheOrder)
+{
+    struct Step {
+        const char* name;
+        const char* folder; // whose children are checked, below the temporary folder
+        QStringList command;
+        QStringList children;
+    };
+    const QString a = QStringLiteral("root/a/");
+    const QString desktop = QStringLiteral("home/Desktop/");
+    const Step steps[] = {
+        {"MadeFirst", "root/a", {"mkdir", a + "aaa"}, {"aaa", "b", "empty"}},
+        {"MadeBetweenIgnoringCase", "root/a", {"mkdir", a + "Cat"}, {"aaa", "b", "Cat", "empty"}},
+        {"MadeLast", "root/a", {"mkdir", a + "zed"}, {"aaa", "b", "Cat", "empty", "zed"}},
+        {"RenamedToTheEnd", "root/a", {"mv", a + "aaa", a + "zz top"}, {"b", "Cat", "empty", "zed", "zz top"}},
+        {"RenamedToTheMiddle", "root/a", {"mv", a + "zed", a + "Bee"}, {"b", "Bee", "Cat", "empty", "zz top"}},
+        // Computer stays first, the trash and the network stay last.
+        {"MadeOnTheDesktop", "home/Desktop", {"mkdir", desktop + "delta"},
+         {"Computer", "alpha", "Beta", "delta", "gamma", "Trash", "Network"}},
+        {"RenamedOnTheDesktop", "home/Desktop", {"mv", desktop + "gamma", desktop + "Aardvark"},
+         {"Computer", "Aardvark", "alpha", "Beta", "delta", "Trash", "Network"}},
+    };
+    TFolderTree& tree = Activated(foRecycleBin | foNetworkNeighborhood);
+    tree.FindPath(Root + QStringLiteral("/a"), false)->setExpanded(true);
+    for (const Step& step : steps) {
+        QStringList arguments;
+        for (const QString& word : step.command.mid(1))
+            arguments << (word.contains(u'/') ? Folder.filePath(word) : word);
+        RunProgram(step.command.first(), arguments);
+        Settle();
+        const QString folder = Folder.filePath(QLatin1String(step.folder));
+        EXPECT_EQ(Captions(tree.FindPath(folder, true)), step.children) << step.name;
+        TFolderTree fresh;
+        fresh.SetFolderOptions(foRecycleBin | foNetworkNeighborhood);
+        fresh.SetActive(true);
+        TFolderTreeNode* listed = fresh.FindPath(folder, false);
+        fresh.CanExpand(listed);
+        EXPECT_EQ(Captions(listed), step.children) << step.name << ": as a fresh listing gives them";
+    }
+
+    // Notices lost: the folders found missing on comparing join in order too.
+    tree.DeregisterChangeNotify();
+    QDir().mkpath(Root + QStringLiteral("/a/Apple"));
+    QDir().mkpath(Root + QStringLiteral("/a/d"));
+    tree.Resynchronise();
+    EXPECT_EQ(Captions(tree.FindPath(Root + QStringLiteral("/a"), true)),
+              (QStringList{"Apple", "b", "Bee", "Cat", "d", "empty", "zz top"}));
+}
+
+// Expanding a folder at the bottom of the view, by key or by its button,
+// scrolls as many of its children into view as fit, the folder itself still
+// shown above them.
+TEST_F(FolderTreeTest, ExpandingAFolderAtTheBottomShowsItsChildren)
+{
+    struct Case {
+        const char* name;
+        int children;
+        bool byMouse;
+    };
+    const Case cases[] = {{"FewByKey", 3, false}, {"ManyByKey", 40, false}, {"FewByButton", 3, true}, {"ManyByButton", 40, true}};
+    for (int i = 0; i < 30; ++i)
+        QDir().mkpath(Root + QStringLiteral("/s%1").arg(i, 2, 10, QLatin1Char('0')));
+    for (const Case& c : cases) {
+        const QString folder = Root + QStringLiteral("/z ") + QLatin1String(c.name); // the last row
+        for (int i = 0; i < c.children; ++i)
+            QDir().mkpath(folder + QStringLiteral("/c%1").arg(i, 2, 10, QLatin1Char('0')));
+        Tree = std::make_unique<TFolderTree>();
+        Tree->resize(300, 240);
+        TFolderTree& tree = Activated();
+        tree.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        tree.SetDirectory(folder);
+        TFolderTreeNode* node = tree.Selected();
+        ASSERT_NE(node, nullptr);
+        const int height = tree.viewport()->height();
+        const QRect row = tree.visualItemRect(node);
+        ASSERT_GT(row.bottom(), height - 2 * row.height()) << c.name << ": starts at the bottom";
+        if (c.byMouse) {
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                              QPoint(row.left() - tree.indentation() / 2, row.center().y()));
+        } else {
+            tree.setFocus();
+            QTest::keyClick(&tree, Qt::Key_Right);
+        }
+        ASSERT_TRUE(node->isExpanded()) << c.name;
+        ASSERT_EQ(node->childCount(), c.children);
+        const QRect shown = tree.visualItemRect(node);
+        const QRect last = tree.visualItemRect(node->child(c.children - 1));
+        EXPECT_GE(shown.top(), 0) << c.name << ": the folder stays in view";
+        EXPECT_TRUE(last.bottom() < height || shown.top() == 0)
+            << c.name << ": every child shown, or the folder at the top with as many as fit";
+        QDir(folder).removeRecursively();
+    }
 }
 
 // Folders named in Latin-1 ("caf\xe9"): their names are not UTF-8, and the
