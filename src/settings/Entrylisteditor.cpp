@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -50,6 +51,12 @@ TEntryListEditor::TEntryListEditor(const Names& names, Kind kind, QWidget* paren
     ReplaceButton =
         CommandButton("ReplaceButton", QStringLiteral("Replace"), QStringLiteral("Replace %1").arg(what), this);
     RemoveButton = CommandButton("RemoveButton", QStringLiteral("Remove"), QStringLiteral("Remove %1").arg(what), this);
+    // How typed text becomes an entry, said where it is typed.
+    RuleLabel = new QLabel(EntryRuleText(EntryOf(QStringLiteral("cpp"))), this);
+    NameControl(RuleLabel, "RuleLabel", RuleLabel->text());
+    RuleLabel->setWordWrap(true);
+    RuleLabel->setBuddy(Edit);
+    Edit->setAccessibleDescription(RuleLabel->text());
     List->setSelectionMode(QAbstractItemView::SingleSelection);
     // Room for a handful of entries; the list scrolls beyond that, and the
     // dialogs stay small enough for a scaled desktop.
@@ -69,8 +76,9 @@ TEntryListEditor::TEntryListEditor(const Names& names, Kind kind, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(List, 0, 0);
     layout->addLayout(arrows, 0, 1);
-    layout->addWidget(Edit, 1, 0);
-    layout->addLayout(buttons, 2, 0);
+    layout->addWidget(RuleLabel, 1, 0);
+    layout->addWidget(Edit, 2, 0);
+    layout->addLayout(buttons, 3, 0);
     setTabOrder(List, UpButton);
     setTabOrder(UpButton, DownButton);
     setTabOrder(DownButton, Edit);
@@ -79,6 +87,7 @@ TEntryListEditor::TEntryListEditor(const Names& names, Kind kind, QWidget* paren
     setTabOrder(ReplaceButton, RemoveButton);
 
     List->viewport()->installEventFilter(this);
+    Edit->installEventFilter(this);
     connect(List, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(Selected()); });
     connect(List, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(Selected()); });
     connect(Edit, &QLineEdit::textChanged, this, &TEntryListEditor::EditChange);
@@ -131,27 +140,26 @@ void TEntryListEditor::UpdateButtons(int position)
     DownButton->setEnabled(position >= 0 && position < List->count() - 1);
 }
 
-QString TEntryListEditor::EntryOfEdit() const
+QString TEntryListEditor::EntryOf(const QString& text) const
 {
-    const QString text = Edit->text().trimmed();
     return FKind == Kind::Patterns ? NormalizePattern(text) : ExtensionOfEntry(text);
 }
 
-bool TEntryListEditor::Acceptable() const
+QString TEntryListEditor::EntryOfEdit() const
 {
-    // A pattern with a separator in it would come back as several.
-    return FKind == Kind::Extensions || IsStorablePattern(Edit->text());
+    return EntryOf(Edit->text());
 }
 
 bool TEntryListEditor::CanAdd() const
 {
-    return Acceptable() && CanAddEntry(Items(), FKind == Kind::Patterns ? Edit->text().trimmed() : Edit->text());
+    // Add of a listed entry typed another way selects it.
+    return !EntryOfEdit().isEmpty() && CanAddEntry(Items(), Edit->text().trimmed());
 }
 
 bool TEntryListEditor::CanReplace(int position) const
 {
-    // An empty edit would otherwise turn the entry into a bare "*.".
-    return Acceptable() && !Edit->text().trimmed().isEmpty() && CanReplaceEntry(Items(), position, EntryOfEdit());
+    const QString entry = EntryOfEdit();
+    return !entry.isEmpty() && CanReplaceEntry(Items(), position, entry);
 }
 
 void TEntryListEditor::EditChange()
@@ -226,5 +234,8 @@ bool TEntryListEditor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The rule is greyed with the edit it explains.
+    if (watched == Edit && event->type() == QEvent::EnabledChange)
+        RuleLabel->setEnabled(Edit->isEnabled());
     return QWidget::eventFilter(watched, event);
 }

@@ -4,17 +4,27 @@
 
 QString ExtensionOfEntry(const QString& text)
 {
-    const qsizetype dot = text.indexOf(u'.');
-    return dot < 0 ? text : text.mid(dot + 1);
+    const QString trimmed = text.trimmed();
+    const qsizetype dot = trimmed.indexOf(u'.');
+    const QString extension = (dot < 0 ? trimmed : trimmed.mid(dot + 1)).toLower();
+    static const QString refused = QStringLiteral("*?[;,|/");
+    if (extension.startsWith(u'.') || extension.endsWith(u'.'))
+        return {};
+    for (const QChar c : extension)
+        if (refused.contains(c))
+            return {};
+    return extension;
 }
 
 QString NormalizePattern(const QString& text)
 {
-    const qsizetype dot = text.indexOf(u'.');
-    QString pattern = dot < 0 ? u'.' + text : text.mid(dot);
-    if (!pattern.contains(u'*'))
-        pattern.prepend(u'*');
-    return pattern;
+    const QString extension = ExtensionOfEntry(text);
+    return extension.isEmpty() ? QString() : QStringLiteral("*.") + extension;
+}
+
+QString EntryRuleText(const QString& entryOfCpp)
+{
+    return QStringLiteral("cpp, .cpp and *.CPP all give %1: letter case is ignored.").arg(entryOfCpp);
 }
 
 bool CanAddEntry(const QStringList& items, const QString& text)
@@ -26,11 +36,6 @@ bool CanReplaceEntry(const QStringList& items, int position, const QString& entr
 {
     return position >= 0 && position < items.size() && CanAddEntry(items, entry)
         && items[position].compare(entry, Qt::CaseInsensitive) != 0;
-}
-
-bool IsStorablePattern(const QString& pattern)
-{
-    return !pattern.contains(u';') && !pattern.contains(u'|');
 }
 
 QStringList PatternsToList(const QString& patterns)

@@ -20,12 +20,19 @@ TEST_P(EntryOfTypedText, GivesTheListsEntry)
     EXPECT_EQ(NormalizePattern(GetParam().typed), GetParam().pattern);
 }
 
+// One reading for both lists: the extension after the first dot, in lower
+// case; text that names no extension a list can match gives no entry.
 INSTANTIATE_TEST_SUITE_P(
     Cases, EntryOfTypedText,
     ::testing::Values(EntryCase{"cpp", "cpp", "*.cpp"}, EntryCase{".cpp", "cpp", "*.cpp"},
-                      EntryCase{"*.cpp", "cpp", "*.cpp"}, EntryCase{"x.tar.gz", "tar.gz", "*.tar.gz"},
-                      EntryCase{"Makefile*", "Makefile*", ".Makefile*"}, EntryCase{"*", "*", ".*"},
-                      EntryCase{"cpp.", "", "*."}, EntryCase{"", "", "*."}));
+                      EntryCase{"*.cpp", "cpp", "*.cpp"}, EntryCase{" *.cpp ", "cpp", "*.cpp"},
+                      EntryCase{".PY", "py", "*.py"}, EntryCase{"CC", "cc", "*.cc"},
+                      EntryCase{"x.tar.gz", "tar.gz", "*.tar.gz"}, EntryCase{"main.C", "c", "*.c"},
+                      EntryCase{"a b", "a b", "*.a b"}, EntryCase{"Makefile*", "", ""}, EntryCase{"*", "", ""},
+                      EntryCase{"*.*", "", ""}, EntryCase{"*cc", "", ""}, EntryCase{"*.c?", "", ""},
+                      EntryCase{"cpp.", "", ""}, EntryCase{"..cpp", "", ""}, EntryCase{"", "", ""},
+                      EntryCase{"   ", "", ""}, EntryCase{"*.a;*.b", "", ""}, EntryCase{"a,b", "", ""},
+                      EntryCase{"C|*.c", "c", "*.c"}, EntryCase{"a/b", "", ""}));
 
 TEST(EntryRules, AddAndReplaceFollowTheListIgnoringCase)
 {
@@ -40,13 +47,6 @@ TEST(EntryRules, AddAndReplaceFollowTheListIgnoringCase)
     EXPECT_FALSE(CanReplaceEntry(items, 0, "*.Cpp"));
     EXPECT_FALSE(CanReplaceEntry(items, 0, "*.H"));
     EXPECT_TRUE(CanReplaceEntry(items, 1, "*.hpp"));
-}
-
-TEST(EntryRules, SeparatorsCannotStandInsideAPattern)
-{
-    EXPECT_TRUE(IsStorablePattern("*.a b"));
-    EXPECT_FALSE(IsStorablePattern("*.a;*.b"));
-    EXPECT_FALSE(IsStorablePattern("C|*.c"));
 }
 
 struct PatternsCase {

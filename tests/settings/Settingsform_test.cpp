@@ -10,6 +10,7 @@
 #include "support/Unwritable.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,12 +160,14 @@ TEST_F(SettingsFormTest, ShowAllGreysTheListAndGivesBackItsSelection)
     dialog.ShowAllRadioButton->click();
     EXPECT_FALSE(dialog.Extensions->List->isEnabled());
     EXPECT_FALSE(dialog.Extensions->Edit->isEnabled());
+    EXPECT_FALSE(dialog.Extensions->RuleLabel->isEnabled());
     EXPECT_EQ(dialog.Extensions->Edit->text(), "");
     EXPECT_EQ(dialog.Extensions->Selected(), -1);
     EXPECT_EQ(EnabledButtons(*dialog.Extensions), "");
     dialog.DisplayRadioButton->click();
     EXPECT_TRUE(dialog.Extensions->List->isEnabled());
     EXPECT_TRUE(dialog.Extensions->Edit->isEnabled());
+    EXPECT_TRUE(dialog.Extensions->RuleLabel->isEnabled());
     EXPECT_EQ(dialog.Extensions->Selected(), 1);
     EXPECT_EQ(EnabledButtons(*dialog.Extensions), "Remove Up");
 }
