@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@ TPanelWidget::TPanelWidget(TIniFile& iniFile, QWidget* parent) : QWidget(parent)
     CreatePages();
     HorzSplitter = Named(new TSplitter(Qt::Vertical, PageControl1, this), "HorzSplitter");
     HorzSplitter->MinSize = 130;
+    HorzSplitter->OnCanResize = [this](int&, bool&) { FDividerFollows = false; };
     panelLayout->addWidget(PageControl1);
     panelLayout->addWidget(HorzSplitter);
     panelLayout->addWidget(FileNameEdit);
@@ -142,8 +144,11 @@ void TPanelWidget::LoadSettings(const QSize& frameSize)
     // The panel keeps room below the page control for the file name and list.
     const int divider = FittingDivider(Settings::Read(FIniFile, Settings::HorzDivider),
                                        frameSize.height() - HorzSplitter->MinSize, -1);
+    FDividerFollows = divider < 0;
     if (divider >= 0)
         PageControl1->setFixedHeight(divider);
+    else
+        FollowPanelHeight();
     FPanelWidth = FittingDivider(Settings::Read(FIniFile, Settings::VertDivider), frameSize.width(), 0);
 
     FPanelVisible = Settings::Read(FIniFile, Settings::ShowFoldersFiles);
@@ -155,6 +160,21 @@ void TPanelWidget::LoadSettings(const QSize& frameSize)
         HidePanel();
     if (FAutoHide)
         InstallMouseHook();
+}
+
+void TPanelWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (FDividerFollows)
+        FollowPanelHeight();
+}
+
+void TPanelWidget::FollowPanelHeight()
+{
+    // Half for the pages, half for the file name and the list: a design
+    // height of its own would leave the tree a few rows above a tall,
+    // mostly empty list on a large screen.
+    PageControl1->setFixedHeight(height() / 2);
 }
 
 void TPanelWidget::LoadLists()

@@ -47,8 +47,9 @@ public:
     void SetEdge(QWidget* edge);
     bool CanResizeTo(int width) const;
 
-    // Reads the page, the dividers (kept inside `frameSize`), whether the
-    // panel shows and how it hides itself.
+    // Reads the page, the dividers (kept inside `frameSize`; without a stored
+    // one the pages take half the panel), whether the panel shows and how it
+    // hides itself.
     void LoadSettings(const QSize& frameSize);
     // Reads the bookmarks and favourite files and shows them.
     void LoadLists();
@@ -92,6 +93,9 @@ signals:
     // The panel was shown or hidden.
     void VisibilityChanged(bool visible);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void CreatePages();
     void CreateFoldersTreeView();
@@ -100,6 +104,8 @@ private:
     void WirePanel();
     void NameControlsForScreenReaders();
     void ReadAutoHideDelay();
+    // Gives the pages half the panel's height.
+    void FollowPanelHeight();
     void InstallMouseHook();
     void RemoveMouseHook();
     void MouseMoved(const QPoint& P);
@@ -183,4 +189,7 @@ private:
     bool FPanelVisible = true;
     bool FAutoHide = false;
     bool FDocumentsOpen = false;
+    // The divider between the pages and the file list keeps the pages at half
+    // the panel until the user drags it or the INI file holds its place.
+    bool FDividerFollows = true;
 };

@@ -43,7 +43,7 @@ TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
         EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
     EXPECT_TRUE(Panel().Panel->PanelVisible());
     EXPECT_EQ(Panel().Panel->width(), 225);
-    EXPECT_EQ(Panel().PageControl1->height(), 153);
+    EXPECT_EQ(Panel().PageControl1->height(), Panel().Panel->height() / 2);
     EXPECT_EQ(Panel().PageControl1->currentIndex(), 0);
     EXPECT_EQ(Panel().AutoHideTimer->interval(), 0);
     EXPECT_EQ(MouseHook, nullptr);
@@ -126,9 +126,10 @@ TEST_F(MainFormTest, ExitStoresWindowSizeOnlyWhenAskedAndDeletesItOtherwise)
 struct DividerCase {
     const char* name;
     const char* settings;
-    int pageControlHeight;
+    int pageControlHeight; // HalfThePanel without a stored divider
     int panelWidth;
 };
+constexpr int HalfThePanel = -1;
 
 class Dividers : public MainFormTest, public ::testing::WithParamInterface<DividerCase> {};
 
@@ -136,21 +137,57 @@ TEST_P(Dividers, AreApplied)
 {
     WriteIni(QByteArray("[SETTINGS]\n") + GetParam().settings);
     TMainForm& frame = StartFrame();
-    EXPECT_EQ(Panel().PageControl1->height(), GetParam().pageControlHeight);
+    const int expected = GetParam().pageControlHeight;
+    EXPECT_EQ(Panel().PageControl1->height(), expected == HalfThePanel ? Panel().Panel->height() / 2 : expected);
     EXPECT_EQ(Panel().Panel->width(), GetParam().panelWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dividers,
                          ::testing::Values(DividerCase{"HorzZeroApplied", "HorzDivider=0\n", 0, 225},
-                                           DividerCase{"HorzNegativeIgnored", "HorzDivider=-1\n", 153, 225},
+                                           DividerCase{"HorzNegativeIgnored", "HorzDivider=-1\n", HalfThePanel, 225},
                                            DividerCase{"HorzStored", "HorzDivider=200\n", 200, 225},
-                                           DividerCase{"VertZeroKeepsDesign", "VertDivider=0\n", 153, 225},
-                                           DividerCase{"VertNegativeKeepsDesign", "VertDivider=-40\n", 153, 225},
-                                           DividerCase{"VertStored", "VertDivider=310\n", 153, 310},
+                                           DividerCase{"VertZeroKeepsDesign", "VertDivider=0\n", HalfThePanel, 225},
+                                           DividerCase{"VertNegativeKeepsDesign", "VertDivider=-40\n", HalfThePanel, 225},
+                                           DividerCase{"VertStored", "VertDivider=310\n", HalfThePanel, 310},
                                            // Beyond the window they would stretch it past the screen.
-                                           DividerCase{"HorzHugeIgnored", "HorzDivider=32767\n", 153, 225},
-                                           DividerCase{"VertHugeKeepsDesign", "VertDivider=32767\n", 153, 225}),
+                                           DividerCase{"HorzHugeIgnored", "HorzDivider=32767\n", HalfThePanel, 225},
+                                           DividerCase{"VertHugeKeepsDesign", "VertDivider=32767\n", HalfThePanel, 225}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without a stored divider the folder tree's pages take half the panel, also
+// as the window grows, until the user drags the divider; a stored place wins.
+TEST_F(MainFormTest, DividerGivesThePagesHalfThePanelUntilStoredOrDragged)
+{
+    TMainForm& frame = StartFrame();
+    const auto pages = [&] { return Panel().PageControl1->height(); };
+    const auto panel = [&] { return Panel().Panel->height(); };
+    ASSERT_GT(panel(), 400);
+    EXPECT_EQ(pages(), panel() / 2);
+    frame.resize(frame.width(), frame.height() - 120);
+    Settle();
+    EXPECT_EQ(pages(), panel() / 2) << "follows the window";
+
+    auto* divider = frame.findChild<TSplitter*>("HorzSplitter");
+    ASSERT_NE(divider, nullptr);
+    const QPoint grip(divider->width() / 2, 1);
+    QTest::mousePress(divider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(divider, grip - QPoint(0, 60));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, grip - QPoint(0, 60));
+    const int dragged = pages();
+    EXPECT_NE(dragged, panel() / 2);
+    frame.resize(frame.width(), frame.height() + 120);
+    Settle();
+    EXPECT_EQ(pages(), dragged) << "stays where the user put it";
+    frame.close();
+    EXPECT_EQ(Ini().ReadInteger("SETTINGS", "HorzDivider", -1), dragged);
+
+    WriteIni("[SETTINGS]\nHorzDivider=180\n");
+    TMainForm& again = StartFrame();
+    EXPECT_EQ(pages(), 180);
+    again.resize(again.width(), again.height() - 100);
+    Settle();
+    EXPECT_EQ(pages(), 180) << "the stored place wins";
+}
 
 struct DelayCase {
     const char* name;
@@ -333,7 +370,9 @@ TEST_F(MainFormTest, ProgramStoresItsStateWhenTerminated)
     const TIniFile written(Folder.filePath("lectorn.ini"));
     EXPECT_TRUE(written.ReadBool("SETTINGS", "ShowFoldersFiles", false));
     EXPECT_EQ(written.ReadInteger("SETTINGS", "VertDivider", 0), 225);
-    EXPECT_EQ(written.ReadInteger("SETTINGS", "HorzDivider", 0), 153);
+    // Half the panel of a window that fills most of the screen, less the menu bar.
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    EXPECT_NEAR(written.ReadInteger("SETTINGS", "HorzDivider", 0), (screenHeight - 20) / 2, screenHeight / 20);
     EXPECT_TRUE(written.ValueExists("SETTINGS", "ActivePageIndex"));
 }
 
