@@ -456,8 +456,15 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 ++delimiterAt;
             }
             const unsigned char delimiter = delimiterAt < line.size() ? static_cast<unsigned char>(line[delimiterAt]) : 0;
-            if (delimiter > 0x20 && delimiter < 0x7F && !SynChars::IsIdentPart(delimiter) && (kind != 0 || context.expectOperand || (spacedArgument && afterCommand))
-                && closesOnLine(delimiter, delimiterAt + 1)) {
+            // "eval %[" and "class_eval %{" at a line's end: a call's first
+            // argument, a literal that goes on over the next lines. An
+            // operator would have a blank after it or an operand on the line.
+            const bool openAtLineEnd = spacedArgument && SynChars::ClosingOf(delimiter) != delimiter
+                && line.find_first_not_of(" \t", delimiterAt + 1) == std::string_view::npos;
+            if (delimiter > 0x20 && delimiter < 0x7F && !SynChars::IsIdentPart(delimiter)
+                && (openAtLineEnd
+                    || ((kind != 0 || context.expectOperand || (spacedArgument && afterCommand))
+                        && closesOnLine(delimiter, delimiterAt + 1)))) {
                 scanner.AdvanceTo(delimiterAt + 1);
                 TQuote quote;
                 quote.closing = SynChars::ClosingOf(delimiter);
@@ -492,7 +499,25 @@ TSynRangeState TSynRubySyn::TokenizeCode(TSynLineScanner& scanner, std::vector<T
                 return lineEnd(end);
             continue;
         }
-        if (c == ':' && (SynChars::IsIdentStart(next) || next == '@' || next == '$') && !SynChars::IsIdentPart(scanner.PeekBack())) {
+        if (c == ':' && next == '$' && !SynChars::IsIdentPart(scanner.PeekBack())) {
+            // The symbol of a global: ":$stdout", ":$1", ":$-w", or one of
+            // punctuation (":$\"", ":$/", ":$;"), whose character is part of
+            // the name and opens nothing.
+            scanner.Advance(2);
+            const unsigned char first = scanner.Peek();
+            if (SynChars::IsIdentStart(first))
+                scanner.AdvanceWhile(SynChars::IsIdentPart);
+            else if (SynChars::IsDigit(first))
+                scanner.AdvanceWhile(SynChars::IsDigit);
+            else if (first == '-' && SynChars::IsIdentPart(scanner.Peek(1)))
+                scanner.Advance(2);
+            else if (first > 0x20 && first < 0x7F)
+                scanner.Advance();
+            scanner.Emit(atString);
+            context.expectOperand = false;
+            continue;
+        }
+        if (c == ':' && (SynChars::IsIdentStart(next) || next == '@') && !SynChars::IsIdentPart(scanner.PeekBack())) {
             scanner.Advance(2);
             scanner.AdvanceWhile([](unsigned char b) { return SynChars::IsIdentPart(b) || b == '@'; });
             if ((scanner.Peek() == '?' || scanner.Peek() == '!' || scanner.Peek() == '=') && scanner.Peek(1) != '=')
