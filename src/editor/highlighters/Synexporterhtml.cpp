@@ -23,7 +23,9 @@ constexpr std::array<std::uint8_t, 256> MakeByteKinds()
 {
     std::array<std::uint8_t, 256> kinds{};
     for (int c = 0; c < 256; ++c) {
-        if (c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t') || c == 0x7F)
+        // Tab and form feed are white space to an HTML reader and come back
+        // as themselves when the page is copied, so they stay as they are.
+        if (c == '&' || c == '<' || c == '>' || (c < 0x20 && c != '\t' && c != '\f') || c == 0x7F)
             kinds[static_cast<std::size_t>(c)] = kEscape;
         else if (c >= 0x80)
             kinds[static_cast<std::size_t>(c)] = kHigh;

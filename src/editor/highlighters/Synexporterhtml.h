@@ -23,10 +23,12 @@ class QIODevice;
 // The page is UTF-8. The text's bytes are written as the editor shows them:
 // as UTF-8 when `utf8` is set (a byte that does not begin a valid sequence
 // becomes U+FFFD), otherwise each byte as its Latin-1 character. "&", "<"
-// and ">" are escaped; a control character other than tab (NUL included)
-// becomes its visible Unicode control picture (NUL -> U+2400 "␀", DEL ->
-// U+2421), the way the editor draws them as marks rather than dropping
-// them. Lines end in "\n".
+// and ">" are escaped; a control character other than tab and form feed
+// (NUL included) becomes its visible Unicode control picture (NUL -> U+2400
+// "␀", DEL -> U+2421), the way the editor draws them as marks rather than
+// dropping them. Tab and form feed are HTML white space and are written as
+// they are, so that copying from the page gives the text back. Lines end in
+// "\n".
 //
 // It streams: each line goes out as it is given, through a small buffer, so
 // neither the text nor the page needs to be held in memory.

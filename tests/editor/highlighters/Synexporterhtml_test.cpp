@@ -143,6 +143,8 @@ TEST(HtmlExport, TextIsEscapedAndWrittenAsTheEditorShowsIt)
         {"\x80|\xC0\xAF|\xED\xA0\x80|\xE2\x82", true, "&#xFFFD;|&#xFFFD;&#xFFFD;|&#xFFFD;&#xFFFD;&#xFFFD;|&#xFFFD;&#xFFFD;"},
         // Control characters become visible pictures; a tab stays a tab.
         {std::string("a\0b\x01\x1B\x7F\tc", 8), true, "a\xE2\x90\x80" "b\xE2\x90\x81\xE2\x90\x9B\xE2\x90\xA1\tc"},
+        // A form feed is HTML white space: kept, so a copy from the page gives the file back.
+        {"a\fb\n\f", true, "a\fb\n\f"},
         // Every line end becomes "\n", the last one too.
         {"a\r\nb\rc\n", true, "a\nb\nc\n"},
         {"\n\nx", true, "\n\nx"},
@@ -281,9 +283,9 @@ TEST(HtmlExport, AnyBytesGiveAWellFormedPage)
                     ++closed;
                 ASSERT_EQ(opened, closed) << highlighter->Name().toStdString();
                 // The only markup in the body is the spans; the only control
-                // characters are line ends and tabs.
+                // characters are line ends, tabs and form feeds.
                 for (const char c : body)
-                    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
+                    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t' || c == '\f');
                 std::string stripped = body;
                 for (std::size_t at; (at = stripped.find("<span class=\"")) != std::string::npos;)
                     stripped.erase(at, stripped.find("\">", at) + 2 - at);
