@@ -22,7 +22,7 @@ shift
 # short enough that an input costs little. libFuzzer would otherwise take
 # the longest seed, or start at a few bytes and grow slowly.
 case $name in
-    highlighters) max_len=8192 ;;
+    highlighters|componentlexers) max_len=8192 ;;
     syneditsearch|snapshotdecode) max_len=1024 ;;
     *) max_len=4096 ;;
 esac

@@ -11,11 +11,22 @@
 // and written, as `lectorn --export-html` does) beside tokenising the same
 // text alone: "FIGURE export_html_mb_per_second", "FIGURE
 // export_html_tokenize_mb_per_second" and their ratio.
+//
+// Then each language the editor component's own lexers colour, on input of
+// that language (its sample source repeated, with the numbers and names of
+// each copy changed): "FIGURE lexer_colouring_mbps_<Name>" for colouring a
+// whole document, and "FIGURE lexer_first_screen_ms_<Name>" for showing the
+// first screen of a 10 MB document in the program's editor (the highlighter
+// attached and the screen painted), with the same for the C/C++ highlighter
+// beside them ("first_screen_ms_Cpp").
 
 #include "Benchsupport.h"
 #include "editor/highlighters/Synexporterhtml.h"
 #include "editor/highlighters/Synhighlighters.h"
+#include "editor/Synmemo.h"
 #include "editor/highlighters/Synlexeradapter.h"
+#include "editor/highlighters/Synlexerfactory.h"
+#include "editor/highlighters/Synlexersyn.h"
 
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
@@ -176,6 +187,68 @@ double TokenizeTextSeconds(const std::string& text, const TSynCustomHighlighter&
     return best;
 }
 
+// Text of the highlighter's language of about `bytes` bytes: its sample
+// repeated, the digits of each copy changed so that no two copies are alike.
+std::string GenerateLanguage(const TSynCustomHighlighter& highlighter, std::size_t bytes)
+{
+    const std::string sample = highlighter.GetSampleSource().toStdString();
+    std::string text;
+    text.reserve(bytes + sample.size());
+    for (unsigned copy = 0; text.size() < bytes; ++copy) {
+        std::string piece = sample;
+        for (char& c : piece)
+            if (c >= '0' && c <= '9')
+                c = static_cast<char>('0' + (c - '0' + copy) % 10);
+        text += piece;
+    }
+    return text;
+}
+
+// The best time from attaching the highlighter to an editor of the program
+// that holds the whole text to its first screen painted.
+double FirstScreenSeconds(const std::string& text, TSynCustomHighlighter& highlighter)
+{
+    double best = 1e9;
+    for (int run = 0; run < Repeats; ++run) {
+        TSynMemo memo;
+        memo.resize(1000, 800);
+        memo.LoadFromBytes(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        memo.show();
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        memo.SetHighlighter(&highlighter);
+        memo.viewport()->repaint();
+        best = std::min(best, SecondsSince(start));
+        const long firstLineEnd = memo.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 20UL);
+        if (memo.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) < firstLineEnd)
+            throw std::runtime_error("the first screen was not coloured");
+    }
+    return best;
+}
+
+void MeasureComponentLexers(const std::vector<std::unique_ptr<TSynCustomHighlighter>>& highlighters, double megabytes)
+{
+    const std::size_t screenBytes = 10u << 20;
+    for (const auto& highlighter : highlighters) {
+        auto* lexer = dynamic_cast<TSynLexerSyn*>(highlighter.get());
+        const bool cpp = highlighter->Name() == QLatin1String("Cpp");
+        if (!lexer && !cpp)
+            continue;
+        const QByteArray name = highlighter->Name().toUtf8();
+        if (lexer) {
+            const std::string text = GenerateLanguage(*lexer, static_cast<std::size_t>(megabytes * (1 << 20)));
+            const double seconds = ColouringSeconds(text, [lexer](QsciScintilla& editor) {
+                editor.setLexer(CreateComponentLexer(lexer, &editor));
+            });
+            std::printf("FIGURE lexer_colouring_mbps_%s %.1f\n", name.constData(),
+                        static_cast<double>(text.size()) / (1 << 20) / seconds);
+        }
+        const std::string screenText = cpp ? GenerateCpp(screenBytes) : GenerateLanguage(*highlighter, screenBytes);
+        std::printf("FIGURE %sfirst_screen_ms_%s %.1f\n", lexer ? "lexer_" : "", name.constData(),
+                    1000 * FirstScreenSeconds(screenText, *highlighter));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,8 +293,9 @@ int main(int argc, char** argv)
         std::printf("FIGURE cpp_colouring_ratio_vs_builtin_lexer %.3f\n", ours / theirs);
 
         for (const auto& highlighter : highlighters)
-            std::printf("FIGURE tokenize_mbps_%s %.1f\n", highlighter->Name().toUtf8().constData(),
-                        TokenizeMegabytesPerSecond(*highlighter));
+            if (!dynamic_cast<const TSynLexerSyn*>(highlighter.get())) // those tokenise nothing themselves
+                std::printf("FIGURE tokenize_mbps_%s %.1f\n", highlighter->Name().toUtf8().constData(),
+                            TokenizeMegabytesPerSecond(*highlighter));
 
         const double megabytesOfText = static_cast<double>(text.size()) / (1 << 20);
         const double exportSeconds = ExportSeconds(file, *cpp);
@@ -230,6 +304,8 @@ int main(int argc, char** argv)
         std::printf("FIGURE export_html_mb_per_second %.1f\n", megabytesOfText / exportSeconds);
         std::printf("FIGURE export_html_tokenize_mb_per_second %.1f\n", megabytesOfText / tokenizeSeconds);
         std::printf("FIGURE export_html_time_ratio_vs_tokenize %.2f\n", exportSeconds / tokenizeSeconds);
+
+        MeasureComponentLexers(highlighters, megabytes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench-highlighters: %s\n", error.what());
         return 1;

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Snapshotrestorer.h"
 #include "config/Settingsschema.h"
+#include "config/Syntaxdetection.h"
 #include "config/Syntaxsettings.h"
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
@@ -12,7 +13,9 @@
 #include "documents/Snapshotstore.h"
 #include "documents/Syntaxchoiceform.h"
 #include "editor/Synmemo.h"
+#include "editor/highlighters/Synexporterhtml.h"
 #include "editor/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synlexerfactory.h"
 #include "platform/Exception.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
@@ -90,6 +93,9 @@ void TDocumentManager::SetRecentFilesMenu(QMenu* menu, QAction* splitter, QActio
 void TDocumentManager::CreateHighlighters()
 {
     FHighlighterObjects = ::CreateHighlighters();
+    // The HTML export colours the languages of the editor component's own
+    // lexers by running them in a hidden editor.
+    SetComponentStyler(&StyleWithComponentLexer);
     FHighlighters.clear();
     for (const auto& highlighter : FHighlighterObjects)
         FHighlighters.push_back(highlighter.get());
@@ -105,7 +111,7 @@ TSynCustomHighlighter* TDocumentManager::Dfm() const
 
 TSynCustomHighlighter* TDocumentManager::PickHighlighter(const QString& FileName)
 {
-    const std::vector<TSynCustomHighlighter*> candidates = HighlighterCandidates(FHighlighters, FileName);
+    const std::vector<TSynCustomHighlighter*> candidates = HighlighterCandidatesOfFile(FHighlighters, FileName);
     if (candidates.empty())
         return nullptr;
     if (candidates.size() == 1)

@@ -1,6 +1,7 @@
 #include "Exportcommand.h"
 
 #include "config/Settingsschema.h"
+#include "config/Syntaxdetection.h"
 #include "config/Syntaxsettings.h"
 #include "editor/Textmodel.h"
 #include "editor/highlighters/Synexporterhtml.h"
@@ -150,7 +151,7 @@ int RunExportCommand(const QStringList& arguments, const QString& iniPath, QIODe
     } else {
         // Opening the file would ask which one when several match; without
         // a window the first is taken.
-        const std::vector<TSynCustomHighlighter*> candidates = HighlighterCandidates(highlighters, parsed.file);
+        const std::vector<TSynCustomHighlighter*> candidates = HighlighterCandidatesOfFile(highlighters, parsed.file);
         highlighter = candidates.empty() ? nullptr : candidates.front();
     }
 

@@ -5,6 +5,8 @@
 #include "Documentmanager.h"
 #include "Mainform.h"
 #include "config/Configpath.h"
+#include "editor/highlighters/Synexporterhtml.h"
+#include "editor/highlighters/Synlexerfactory.h"
 #include "platform/Exception.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
@@ -32,10 +34,21 @@ QByteArray CurrentFolder()
 }
 
 // The HTML export writes to standard output and needs no display, so it runs
-// before anything that would connect to one.
+// before anything that would connect to one, on the offscreen platform,
+// where the editor component's lexers can still colour a text in an editor
+// that is never shown.
 int ExportWithoutWindow(int argc, char** argv, const QStringList& arguments)
 {
-    QCoreApplication core(argc, argv);
+    // Standard error carries the command's own messages only, not the
+    // platform's notes (such as a missing XDG_RUNTIME_DIR).
+    static const QtMessageHandler defaultHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            defaultHandler(type, context, message);
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetComponentStyler(&StyleWithComponentLexer);
     QFile output, errors;
     output.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
     errors.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);

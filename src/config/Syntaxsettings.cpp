@@ -5,6 +5,7 @@
 #include "platform/Stringlists.h"
 #include "platform/Textscan.h"
 #include "editor/highlighters/Synhighlighter.h"
+#include "editor/highlighters/Synlexersyn.h"
 
 QString LoadSyntaxSettings(const TIniFile& iniFile, const std::vector<TSynCustomHighlighter*>& highlighters)
 {
@@ -92,11 +93,14 @@ std::vector<TSynCustomHighlighter*> HighlighterCandidates(const std::vector<TSyn
                                                           const QString& fileName)
 {
     const QString pattern = ExtensionPattern(fileName);
-    std::vector<TSynCustomHighlighter*> candidates;
+    const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    std::vector<TSynCustomHighlighter*> own;
+    std::vector<TSynCustomHighlighter*> component;
     for (TSynCustomHighlighter* highlighter : highlighters)
-        if (FilterMatches(*highlighter, pattern))
-            candidates.push_back(highlighter);
-    return candidates;
+        if (FilterMatches(*highlighter, pattern) || (!name.isEmpty() && FilterMatches(*highlighter, name)))
+            (dynamic_cast<const TSynLexerSyn*>(highlighter) ? component : own).push_back(highlighter);
+    // The program's own highlighters keep the patterns they list.
+    return own.empty() ? component : own;
 }
 
 QString HighlighterDisplayName(const TSynCustomHighlighter& highlighter)

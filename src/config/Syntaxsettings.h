@@ -43,7 +43,9 @@ bool FilterMatches(const TSynCustomHighlighter& highlighter, const QString& patt
 // "*" + the upper-cased extension of the file name ("*" when it has none).
 QString ExtensionPattern(const QString& fileName);
 
-// The highlighters whose filters match the file's extension, in table order.
+// The highlighters whose filters match the file's extension ("*.CPP") or its
+// whole name ("Makefile", "CMakeLists.txt"), in table order; those a
+// component lexer colours (TSynLexerSyn) only when no other matches.
 std::vector<TSynCustomHighlighter*> HighlighterCandidates(const std::vector<TSynCustomHighlighter*>& highlighters,
                                                           const QString& fileName);
 

@@ -3,6 +3,8 @@
 #include "platform/Exception.h"
 #include "platform/Filedescriptor.h"
 #include "editor/highlighters/Synlexeradapter.h"
+#include "editor/highlighters/Synlexerfactory.h"
+#include "editor/highlighters/Synlexersyn.h"
 #include "platform/Filenames.h"
 
 #include <QFile>
@@ -407,11 +409,21 @@ void TSynMemo::SetHighlighter(TSynCustomHighlighter* highlighter)
 void TSynMemo::AttachLexer()
 {
     TSynCustomHighlighter* wanted = FLongLinesBroken ? nullptr : FHighlighter;
-    if ((FLexer ? FLexer->Highlighter() : nullptr) == wanted)
+    if (FLexerHighlighter == wanted)
         return;
-    TSynLexerAdapter* old = std::exchange(FLexer, nullptr);
-    if (wanted) {
+    QsciLexer* old = std::exchange(FLexer, nullptr);
+    FLexerHighlighter = wanted;
+    auto* component = dynamic_cast<TSynLexerSyn*>(wanted);
+    FComponentLexer = component != nullptr;
+    // A component lexer colours the screen it shows at once, and at most a
+    // few milliseconds' worth beyond it; the rest in idle time, so that a
+    // jump into a large file does not wait for the text above it.
+    SendScintilla(SCI_SETIDLESTYLING, FComponentLexer ? SC_IDLESTYLING_ALL : SC_IDLESTYLING_NONE);
+    if (component)
+        FLexer = CreateComponentLexer(component, this);
+    else if (wanted)
         FLexer = new TSynLexerAdapter(wanted, this);
+    if (FLexer) {
         setLexer(FLexer);
     } else {
         setLexer(nullptr);
@@ -420,6 +432,19 @@ void TSynMemo::AttachLexer()
     }
     setMarginsFont(FixedFont(8));
     delete old;
+}
+
+void TSynMemo::recolor(int start, int end)
+{
+    if (!FComponentLexer) {
+        QsciScintilla::recolor(start, end);
+        return;
+    }
+    // Setting a lexer asks for the whole text; a 10 MB file would take the
+    // component's lexers a second or more.
+    if (start < SendScintilla(SCI_GETENDSTYLED))
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(std::max(start, 0)), 0L);
+    viewport()->update();
 }
 
 qint64 TSynMemo::Length() const

@@ -11,7 +11,7 @@
 
 class TRegexSearchJob;
 class TSynCustomHighlighter;
-class TSynLexerAdapter;
+class QsciLexer;
 struct TSynSearchHit;
 
 // A place in the text: Char is the 1-based byte position in the line, Line
@@ -112,6 +112,10 @@ public:
     // text whose long lines are broken.
     void SetHighlighter(TSynCustomHighlighter* highlighter);
     TSynCustomHighlighter* Highlighter() const { return FHighlighter; }
+    // Under one of the component's own lexers, colouring again marks the
+    // text uncoloured from `start` instead of colouring it to `end` at once:
+    // the editor colours what it shows, and the rest in idle time.
+    void recolor(int start = 0, int end = -1) override;
 
     int CaretX() const;
     int CaretY() const;
@@ -216,7 +220,11 @@ private:
     void Notify(int changes);
 
     TSynCustomHighlighter* FHighlighter = nullptr;
-    TSynLexerAdapter* FLexer = nullptr;
+    // The lexer drawing FLexerHighlighter: an adapter of ours, or the
+    // component's own for a TSynLexerSyn.
+    QsciLexer* FLexer = nullptr;
+    TSynCustomHighlighter* FLexerHighlighter = nullptr;
+    bool FComponentLexer = false;
     TLineEndStyle FLineEndStyle = TLineEndStyle::LF;
     bool FUtf8 = true;
     TByteOrderMark FByteOrderMark = TByteOrderMark::None;

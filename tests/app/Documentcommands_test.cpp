@@ -11,6 +11,8 @@
 #include "support/QtPrinters.h"
 #include "support/Unwritable.h"
 
+#include <Qsci/qscilexer.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -292,6 +294,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickHighlighter,
                                            PickCase{"Python", "run.py", "Python"}, PickCase{"Form", "Main.dfm", "Dfm"},
                                            PickCase{"Header", "lib.hpp", "Cpp"}, PickCase{"Css", "s.CSS", "Css"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file whose name says nothing is coloured by what its first line names;
+// a shell script, a Makefile and a Rust file by the component's own lexers.
+TEST_F(DocumentCommandsTest, ContentAndComponentLexersChooseTheColouring)
+{
+    StartFrame();
+    struct Case {
+        const char* file;
+        QByteArray content;
+        const char* highlighter;
+        const char* lexer; // the editor's lexer's language
+    };
+    const Case cases[] = {
+        {"vector", "// <vector> -*- C++ -*-\n#include <bits/c++config.h>\n", "Cpp", "C/C++"},
+        {"configure", "#!/bin/sh\nif true; then :; fi\n", "Bash", "Bash"},
+        {"Makefile", "all:\n\techo done\n", "Makefile", "Makefile"},
+        {"main.rs", "fn main() {}\n", "Rust", "Rust"},
+        {"notes", "nothing to go by\n", "", ""},
+    };
+    for (const Case& row : cases) {
+        Docs().OpenFile(MakeFile(row.file, row.content));
+        Settle();
+        TChildForm* document = Docs().ActiveDocument();
+        ASSERT_NE(document, nullptr) << row.file;
+        const TSynCustomHighlighter* highlighter = document->SynMemo1->Highlighter();
+        EXPECT_EQ(highlighter ? highlighter->Name() : QString(), QString(row.highlighter)) << row.file;
+        QsciLexer* lexer = document->SynMemo1->lexer();
+        EXPECT_EQ(lexer ? QString(lexer->language()) : QString(), QString(row.lexer)) << row.file;
+    }
+}
 
 TEST_F(DocumentCommandsTest, SharedExtensionLetsTheUserChoose)
 {

@@ -125,7 +125,8 @@ TEST_F(ExportCommand, FailsWithOneLineAndStatusOne)
         {{"--export-html", file, "--syntax", "Cobol"},
          "lectorn: no syntax is named 'Cobol'; the names are: C/C++, Object Pascal, Borland Forms, INI, Java, Perl, "
          "PHP, x86 Assembly, XML, C#, Cascading Style Sheet, HTML, JavaScript, MS VBScript, Python, Ruby, Visual "
-         "Basic\n"},
+         "Basic, Bash, Makefile, CMake, JSON, YAML, Markdown, Diff, Properties, Lua, Batch, SQL, TeX, Fortran, "
+         "Verilog, VHDL, Tcl, D, Rust, Go, TypeScript\n"},
     };
     for (const Case& row : cases) {
         EXPECT_EQ(Run(row.arguments), 1) << row.arguments.join(u' ').toStdString();
@@ -170,6 +171,14 @@ TEST_F(ExportCommand, ProgramWritesToStandardOutputWithoutADisplay)
         << errors.constData();
     EXPECT_TRUE(output.startsWith("<!DOCTYPE html>\n"));
     EXPECT_TRUE(output.contains("<span class=\"hl-string\">'a &lt; b'</span>\n</pre>")) << output.constData();
+    EXPECT_TRUE(errors.isEmpty()) << errors.constData();
+
+    // A language of the component's lexers is coloured too, without a display.
+    EXPECT_EQ(run({QStringLiteral("--export-html"), Write(QStringLiteral("build"), "#!/bin/sh\nif true; then :; fi\n")},
+                  output, errors),
+              0)
+        << errors.constData();
+    EXPECT_TRUE(output.contains("<span class=\"hl-keyword\">if</span>")) << output.constData();
     EXPECT_TRUE(errors.isEmpty()) << errors.constData();
 
     const QString missing = Folder.filePath(QStringLiteral("missing.py"));

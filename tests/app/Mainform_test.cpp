@@ -49,7 +49,8 @@ TEST_F(MainFormTest, StartsWithDefaultsAndWritesNothingWithoutAFile)
     EXPECT_EQ(MouseHook, nullptr);
     EXPECT_EQ(frame.DocumentManager().RecentFiles().MaxAllowed, 100);
     EXPECT_EQ(frame.DocumentManager().RecentFiles().MaxDisplayed, 10);
-    EXPECT_EQ(frame.DocumentManager().Highlighters().size(), 17u);
+    // The table's seventeen and the twenty languages of the component's lexers.
+    EXPECT_EQ(frame.DocumentManager().Highlighters().size(), 37u);
     EXPECT_FALSE(QFile::exists(IniPath));
     // The window manager's frame counts: the outer window is 20 pixels
     // smaller than the screen each way.

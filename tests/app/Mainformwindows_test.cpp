@@ -311,7 +311,9 @@ TEST_F(FrameWindowsTest, OpenDialogShowsEachTypeOnceAndKeepsTheChosenTypeAndFold
     });
     MenuItem(*Frame, "Open1")->trigger();
     ASSERT_TRUE(choose.Answered());
-    EXPECT_TRUE(types.contains("C++ Files (*.c,*.cpp,*.h,*.hpp)")) << types.join(" | ").toStdString();
+    EXPECT_TRUE(types.contains("C++ Files (*.c,*.cpp,*.h,*.hpp,*.cc,*.cxx,*.c++,*.hh,*.hxx,*.tcc,*.ipp,*.inl)"))
+        << types.join(" | ").toStdString();
+    EXPECT_TRUE(types.contains("Makefiles (Makefile;*.mk;*.mak)")) << types.join(" | ").toStdString();
     EXPECT_TRUE(types.contains("All Files (*.*)"));
     ASSERT_EQ(Docs().Count(), 1);
     MenuItem(*Frame, "CloseAll1")->trigger();

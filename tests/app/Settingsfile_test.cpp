@@ -155,6 +155,26 @@ TEST_F(SettingsFileTest, AFileWithoutTheKeysAddedLaterIsWrittenBackWithoutThem)
     EXPECT_TRUE(written == stored) << FirstDifference(written, stored);
 }
 
+// A file of the version before the component lexers' languages: the
+// seventeen's sections come back byte for byte (its own C++ patterns kept),
+// and the new languages' sections follow them with their defaults.
+TEST_F(SettingsFileTest, AFileWithoutTheNewLanguagesKeepsItsSectionsAndGainsTheirs)
+{
+    const QByteArray fixture = Fixture();
+    const qsizetype firstNew = fixture.indexOf("[SYNTAX:Bash]\n");
+    ASSERT_GT(firstNew, 0);
+    const QByteArray stored = fixture.left(firstNew);
+    ASSERT_TRUE(stored.contains("Filter=C++ Files (*.c,*.cpp,*.h,*.hpp,*.cc)|*.c;*.cpp;*.h;*.hpp;*.cc\n"));
+    const QByteArray written = WrittenBack(stored);
+    EXPECT_TRUE(written.startsWith(stored)) << FirstDifference(written.left(stored.size()), stored);
+    const QByteArray added = written.mid(stored.size());
+    EXPECT_TRUE(added.startsWith("[SYNTAX:Bash]\nEnabled=1\nFilter=Shell Scripts (*.sh;*.bash;*.zsh;*.ksh)|"))
+        << added.left(200).constData();
+    for (const auto& highlighter : CreateHighlighters())
+        EXPECT_EQ(written.count("[" + Settings::SyntaxSection(highlighter->Name()).toUtf8() + "]\n"), 1)
+            << highlighter->Name().toStdString();
+}
+
 // The file above is only a test of every setting while it holds each of
 // them: a key declared later must be added to it.
 TEST_F(SettingsFileTest, TheStoredFileHoldsEveryKeyAndSection)

@@ -75,11 +75,12 @@ TEST_F(SyntaxSettingsTest, DialogFilterFollowsTheTableAndStoredFilters)
     EXPECT_FALSE(table[0]->Enabled());
     EXPECT_TRUE(table[1]->Enabled());
     EXPECT_TRUE(filter.startsWith("Sources|*.cc|Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|"));
-    EXPECT_TRUE(filter.endsWith("|Visual Basic Files (*.bas)|*.bas|All Files (*.*)|*.*"));
+    EXPECT_TRUE(filter.contains("|Visual Basic Files (*.bas)|*.bas|Shell Scripts (*.sh;*.bash;*.zsh;*.ksh)|"));
+    EXPECT_TRUE(filter.endsWith("|*.ts;*.tsx;*.mts;*.cts|All Files (*.*)|*.*"));
     const QStringList nameFilters = DialogNameFilters(filter);
-    ASSERT_EQ(nameFilters.size(), 18);
+    ASSERT_EQ(nameFilters.size(), static_cast<qsizetype>(table.size()) + 1);
     EXPECT_EQ(nameFilters[0], "Sources (*.cc)");
-    EXPECT_EQ(nameFilters[17], "All Files (*.*) (*)");
+    EXPECT_EQ(nameFilters.back(), "All Files (*.*) (*)");
     EXPECT_EQ(HighlighterCandidates(table, "a.CC").size(), 1u);
     EXPECT_TRUE(HighlighterCandidates(table, "a.cpp").empty());
 }
@@ -94,7 +95,7 @@ TEST_F(SyntaxSettingsTest, FiltersWithoutBarOrWithTwoPairsMatchNothing)
     table[2]->SetDefaultFilter("|*.x");
     EXPECT_EQ(HighlighterDisplayName(*table[2]), table[2]->GetLanguageName());
     EXPECT_EQ(FilterIndexOf(table, table[4]), 5);
-    EXPECT_EQ(FilterIndexOf(table, nullptr), 18);
+    EXPECT_EQ(FilterIndexOf(table, nullptr), static_cast<int>(table.size()) + 1);
 }
 
 } // namespace
@@ -173,7 +174,9 @@ TEST_F(SyntaxSettingsTest, SavedSchemesReadBackAsTheyWere)
     EXPECT_EQ(ini.ReadString("SYNTAX:Cpp", "Attr3", ""), "1,2,15");
     EXPECT_EQ(ini.ReadString("SYNTAX:Pas", "Filter", ""), "Pascal without bar");
     EXPECT_EQ(ini.ReadString("SYNTAX:Pas", "Enabled", ""), "0");
-    EXPECT_TRUE(ini.ValueExists("SYNTAX:VB", QString("Attr%1").arg(table.back()->GetAttribCount())));
+    for (const TSynCustomHighlighter* highlighter : table)
+        EXPECT_TRUE(ini.ValueExists("SYNTAX:" + highlighter->Name(), QString("Attr%1").arg(highlighter->GetAttribCount())))
+            << highlighter->Name().toStdString();
 }
 
 } // namespace

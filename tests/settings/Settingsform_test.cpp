@@ -72,7 +72,10 @@ TEST_F(SettingsFormTest, StartsOnTheFirstPageWithTheTreeFocused)
     }
     dialog.TreeView1->setCurrentItem(nullptr);
     EXPECT_EQ(dialog.SettingsPageControl->currentWidget(), dialog.NoOptionTabSheet);
-    EXPECT_EQ(dialog.SyntaxListBox->count(), 17);
+    // The table's seventeen, then the languages of the component's lexers.
+    EXPECT_EQ(dialog.SyntaxListBox->count(), 37);
+    EXPECT_EQ(dialog.SyntaxListBox->item(16)->text(), "Visual Basic Files (*.bas)");
+    EXPECT_EQ(dialog.SyntaxListBox->item(17)->text(), "Shell Scripts (*.sh;*.bash;*.zsh;*.ksh)");
     EXPECT_FALSE(dialog.EditSchemeButton->isEnabled());
     dialog.SyntaxListBox->setCurrentRow(0);
     EXPECT_TRUE(dialog.EditSchemeButton->isEnabled());

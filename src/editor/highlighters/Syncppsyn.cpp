@@ -58,7 +58,8 @@ bool ScanRawStringEnd(TSynLineScanner& scanner, std::uint32_t hash)
 } // namespace
 
 TSynCppSyn::TSynCppSyn()
-    : TSynCustomHighlighter(QStringLiteral("Cpp"), QStringLiteral("C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp"))
+    : TSynCustomHighlighter(QStringLiteral("Cpp"), QStringLiteral("C++ Files (*.c,*.cpp,*.h,*.hpp,*.cc,*.cxx,*.c++,*.hh,*.hxx,*.tcc,*.ipp,*.inl)|"
+                                                     "*.c;*.cpp;*.h;*.hpp;*.cc;*.cxx;*.c++;*.hh;*.hxx;*.tcc;*.ipp;*.inl"))
 {
     AddAttribute(QStringLiteral("Assembler"), clOlive);
     AddAttribute(QStringLiteral("Character"), clMaroon);

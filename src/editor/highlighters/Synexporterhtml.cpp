@@ -1,5 +1,7 @@
 #include "Synexporterhtml.h"
 
+#include "Synlexersyn.h"
+
 #include "editor/Textmodel.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
@@ -179,7 +181,11 @@ TSynExporterHTML::TSynExporterHTML(QIODevice& output, const TSynCustomHighlighte
 
 QString TSynExporterHTML::ClassName(const QString& attributeName)
 {
-    return QStringLiteral("hl-") + attributeName.toLower().replace(u' ', u'-');
+    QString name = attributeName.toLower();
+    for (QChar& c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_')
+            c = u'-';
+    return QStringLiteral("hl-") + name;
 }
 
 void TSynExporterHTML::WriteHeader(const QString& title)
@@ -219,22 +225,50 @@ void TSynExporterHTML::WriteLine(std::string_view line)
     } else {
         FTokens.clear();
         FState = FHighlighter->TokenizeLine(line, FState, FTokens);
-        for (const TSynToken& token : FTokens) {
-            const std::string_view text = line.substr(token.start, token.length);
-            const std::string& className = FClasses[token.attribute];
-            if (className.empty()) {
-                WriteText(text);
-                continue;
-            }
-            FBuffer.append("<span class=\"");
-            FBuffer.append(className);
-            FBuffer.append("\">");
-            WriteText(text);
-            FBuffer.append("</span>");
-        }
+        for (const TSynToken& token : FTokens)
+            WriteRun(line.substr(token.start, token.length), token.attribute);
     }
     if (FBuffer.size() >= FlushSize)
         Flush();
+}
+
+void TSynExporterHTML::WriteStyledLine(std::string_view line, const unsigned char* styles)
+{
+    const auto* lexerHighlighter = dynamic_cast<const TSynLexerSyn*>(FHighlighter);
+    if (!lexerHighlighter) {
+        WriteLine(line);
+        return;
+    }
+    if (!FFirstLine)
+        FBuffer.push_back('\n');
+    FFirstLine = false;
+    for (std::size_t start = 0; start < line.size();) {
+        std::size_t end = start + 1;
+        while (end < line.size() && styles[end] == styles[start])
+            ++end;
+        const int attribute = lexerHighlighter->AttributeOfStyle(styles[start]);
+        if (attribute < 0)
+            WriteText(line.substr(start, end - start));
+        else
+            WriteRun(line.substr(start, end - start), static_cast<std::uint32_t>(attribute));
+        start = end;
+    }
+    if (FBuffer.size() >= FlushSize)
+        Flush();
+}
+
+void TSynExporterHTML::WriteRun(std::string_view text, std::uint32_t attribute)
+{
+    const std::string& className = FClasses[attribute];
+    if (className.empty()) {
+        WriteText(text);
+        return;
+    }
+    FBuffer.append("<span class=\"");
+    FBuffer.append(className);
+    FBuffer.append("\">");
+    WriteText(text);
+    FBuffer.append("</span>");
 }
 
 bool TSynExporterHTML::Finish()
@@ -291,11 +325,48 @@ void TSynExporterHTML::Flush()
     FBuffer.clear();
 }
 
+namespace {
+
+TComponentStyler ComponentStyler = nullptr;
+
+// Writes the lines of the whole text coloured by the highlighter's
+// component lexer; false when no lexer could run.
+bool WriteStyledText(TSynExporterHTML& exporter, const TSynCustomHighlighter* highlighter, QByteArrayView text)
+{
+    const auto* lexerHighlighter = dynamic_cast<const TSynLexerSyn*>(highlighter);
+    if (!lexerHighlighter || !lexerHighlighter->Enabled() || !ComponentStyler)
+        return false;
+    std::vector<unsigned char> styles;
+    if (!ComponentStyler(*lexerHighlighter, text, styles) || styles.size() != static_cast<std::size_t>(text.size()))
+        return false;
+    const std::string_view all(text.data(), static_cast<std::size_t>(text.size()));
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < all.size(); ++at) {
+        if (all[at] != '\n' && all[at] != '\r')
+            continue;
+        exporter.WriteStyledLine(all.substr(start, at - start), styles.data() + start);
+        if (all[at] == '\r' && at + 1 < all.size() && all[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    exporter.WriteStyledLine(all.substr(start), styles.data() + start);
+    return true;
+}
+
+} // namespace
+
+void SetComponentStyler(TComponentStyler styler)
+{
+    ComponentStyler = styler;
+}
+
 bool ExportHtml(QByteArrayView text, bool utf8, const TSynCustomHighlighter* highlighter, const QString& title,
                 QIODevice& output, const QPalette& palette)
 {
     TSynExporterHTML exporter(output, highlighter, utf8, palette);
     exporter.WriteHeader(title);
+    if (WriteStyledText(exporter, highlighter, text))
+        return exporter.Finish();
     std::string partial;
     bool pendingCR = false;
     SplitPiece(std::string_view(text.data(), static_cast<std::size_t>(text.size())), partial, pendingCR,
@@ -358,7 +429,15 @@ bool ExportHtmlFile(const QString& path, const TSynCustomHighlighter* highlighte
     exporter.WriteHeader(QFileInfo(path).fileName());
     std::string partial;
     bool pendingCR = false;
+    // A component lexer needs the whole text at once.
+    const bool whole = ComponentStyler && highlighter && highlighter->Enabled()
+        && dynamic_cast<const TSynLexerSyn*>(highlighter) != nullptr;
+    QByteArray wholeText;
     const auto writeText = [&](QByteArrayView text) {
+        if (whole) {
+            wholeText.append(text);
+            return;
+        }
         SplitPiece(std::string_view(text.data(), static_cast<std::size_t>(text.size())), partial, pendingCR,
                    [&exporter](std::string_view line) { exporter.WriteLine(line); });
     };
@@ -378,7 +457,13 @@ bool ExportHtmlFile(const QString& path, const TSynCustomHighlighter* highlighte
     decoded.clear();
     decoder.Finish(decoded);
     writeText(decoded);
-    exporter.WriteLine(partial);
+    if (!whole || !WriteStyledText(exporter, highlighter, wholeText)) {
+        // The lexer did not run after all: the text goes out uncoloured.
+        if (whole)
+            SplitPiece(std::string_view(wholeText.constData(), static_cast<std::size_t>(wholeText.size())), partial,
+                       pendingCR, [&exporter](std::string_view line) { exporter.WriteLine(line); });
+        exporter.WriteLine(partial);
+    }
     if (!exporter.Finish()) {
         error = QStringLiteral("Cannot write the output");
         return false;

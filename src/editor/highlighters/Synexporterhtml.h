@@ -11,6 +11,7 @@
 #include <vector>
 
 class QIODevice;
+class TSynLexerSyn;
 
 // Writes a text as one self-contained HTML page, coloured as the editor
 // shows it: the lines inside a <pre>, each run of one attribute wrapped in
@@ -42,14 +43,21 @@ public:
     void WriteHeader(const QString& title);
     // One line, without its line end, in order from the first.
     void WriteLine(std::string_view line);
+    // One line coloured by a component lexer: `styles` holds the lexer's
+    // style of each of its bytes (for a TSynLexerSyn highlighter).
+    void WriteStyledLine(std::string_view line, const unsigned char* styles);
     // Closes the page and flushes it; false when the output refused bytes.
     bool Finish();
 
     // "hl-" + the attribute's name in lower case with blanks as "-"
     // ("Reserved Word" -> "hl-reserved-word").
+    // Any character other than a letter, a digit, "-" or "_" becomes "-"
+    // too ("C++ comment" -> "hl-c---comment"), so that the class can be
+    // written in a style sheet as it is.
     static QString ClassName(const QString& attributeName);
 
 private:
+    void WriteRun(std::string_view text, std::uint32_t attribute);
     void WriteText(std::string_view text);
     void WriteUtf8Sequence(std::string_view text, std::size_t& at);
     void Flush();
@@ -67,12 +75,21 @@ private:
     std::string FBuffer;
 };
 
+// Runs a component lexer over a whole text, giving the style of each byte;
+// false when it cannot (no lexer, no application to run it in). The program
+// installs one (the lexers are the editor component's, so the running needs
+// the widget library); without one such a highlighter's text is exported
+// uncoloured.
+using TComponentStyler = bool (*)(const TSynLexerSyn& highlighter, QByteArrayView text, std::vector<unsigned char>& styles);
+void SetComponentStyler(TComponentStyler styler);
+
 // The whole text (a document's bytes) as a page; lines end at CR LF, LF or
 // CR, as the editor splits them. False when the output refused bytes.
 bool ExportHtml(QByteArrayView text, bool utf8, const TSynCustomHighlighter* highlighter, const QString& title,
                 QIODevice& output, const QPalette& palette = QPalette());
 
-// A file as a page. It is read twice, in pieces: once to decide between
+// A file as a page. It is read twice, in pieces (for a highlighter that a
+// component lexer colours, the second time whole, as the lexer needs it): once to decide between
 // UTF-8 and Latin-1 as the editor does, once to write. Only regular files
 // are read. On failure `error` gets the system's one-line reason ("No such
 // file or directory", "Is a directory", "Not a regular file") or "Cannot

@@ -9,6 +9,7 @@
 #include "Syninisyn.h"
 #include "Synjavasyn.h"
 #include "Synjscriptsyn.h"
+#include "Synlexersyn.h"
 #include "Synpassyn.h"
 #include "Synperlsyn.h"
 #include "Synphpsyn.h"
@@ -51,5 +52,10 @@ std::vector<std::unique_ptr<TSynCustomHighlighter>> CreateHighlighters()
             highlighter->AttributeByName(QStringLiteral("Comment"))->SetForeground(clBlue);
         }
     }
+    // Then the languages of the editor component's lexers, after the
+    // table's own: where both list a pattern, the table's highlighter is
+    // the one offered.
+    for (auto& highlighter : CreateLexerHighlighters())
+        highlighters.push_back(std::move(highlighter));
     return highlighters;
 }

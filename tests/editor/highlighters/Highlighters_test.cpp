@@ -1,10 +1,13 @@
 #include "editor/highlighters/Synhighlighters.h"
+#include "editor/highlighters/Synexporterhtml.h"
+#include "editor/highlighters/Synlexersyn.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <random>
@@ -28,11 +31,14 @@ TSynCustomHighlighter* HighlighterNamed(const std::string& name)
     return nullptr;
 }
 
+// The highlighters that tokenise lines themselves: the table's, not those
+// the editor component's lexers colour (tested with the editor).
 std::vector<std::string> HighlighterNames()
 {
     std::vector<std::string> names;
     for (const auto& highlighter : Highlighters())
-        names.push_back(highlighter->Name().toStdString());
+        if (!dynamic_cast<const TSynLexerSyn*>(highlighter.get()))
+            names.push_back(highlighter->Name().toStdString());
     return names;
 }
 
@@ -132,7 +138,9 @@ struct TableRow {
 const std::vector<TableRow>& Table()
 {
     static const std::vector<TableRow> rows = {
-        {"Cpp", "TSynCppSyn", "C/C++", "C++ Files (*.c,*.cpp,*.h,*.hpp)|*.c;*.cpp;*.h;*.hpp",
+        {"Cpp", "TSynCppSyn", "C/C++",
+         "C++ Files (*.c,*.cpp,*.h,*.hpp,*.cc,*.cxx,*.c++,*.hh,*.hxx,*.tcc,*.ipp,*.inl)|"
+         "*.c;*.cpp;*.h;*.hpp;*.cc;*.cxx;*.c++;*.hh;*.hxx;*.tcc;*.ipp;*.inl",
          {"Assembler", "Character", "Comment", "Float", "Hexadecimal", "Identifier", "Illegal Char", "Number", "Octal",
           "Preprocessor", "Reserved Word", "Space", "String", "Symbol"}},
         {"Pas", "TSynPasSyn", "Object Pascal", "Pascal Files (*.pas;*.pp;*.dpr;*.dpk;*.inc)|*.pas;*.pp;*.dpr;*.dpk;*.inc",
@@ -201,8 +209,10 @@ TEST(HighlighterTable, FactoryKeepsTheTableOrder)
         ASSERT_LT(tablePosition, Table().size()) << name << " is unknown or out of order";
         ++tablePosition;
     }
-    EXPECT_GE(Highlighters().size(), 9u);
-    EXPECT_LE(Highlighters().size(), 17u);
+    EXPECT_EQ(HighlighterNames().size(), 17u);
+    // The component lexers' languages all come after the table's.
+    for (std::size_t i = 0; i < Highlighters().size(); ++i)
+        EXPECT_EQ(dynamic_cast<const TSynLexerSyn*>(Highlighters()[i].get()) != nullptr, i >= 17) << i;
 }
 
 TEST(HighlighterTable, TableSettingsOnTopOfClassDefaults)
@@ -376,3 +386,60 @@ TEST_P(HighlighterCase, SampleSourceKeepsTheContract)
 }
 
 INSTANTIATE_TEST_SUITE_P(Highlighters, HighlighterCase, ::testing::ValuesIn(HighlighterNames()), CaseName);
+
+namespace {
+
+std::vector<const TSynLexerSyn*> LexerHighlighters()
+{
+    std::vector<const TSynLexerSyn*> lexers;
+    for (const auto& highlighter : Highlighters())
+        if (const auto* lexer = dynamic_cast<const TSynLexerSyn*>(highlighter.get()))
+            lexers.push_back(lexer);
+    return lexers;
+}
+
+} // namespace
+
+// The languages of the editor component's lexers: a scheme like any other
+// highlighter's, one attribute per named style in name order, a section of
+// their own, class names a style sheet takes as they are.
+TEST(ComponentLexerHighlighters, EachHasACompleteSchemeOfItsOwn)
+{
+    std::set<QString> sections;
+    for (const auto& highlighter : Highlighters())
+        EXPECT_TRUE(sections.insert(highlighter->Name().toLower()).second) << highlighter->Name().toStdString();
+    ASSERT_EQ(LexerHighlighters().size(), 20u);
+    for (const TSynLexerSyn* lexer : LexerHighlighters()) {
+        SCOPED_TRACE(lexer->Name().toStdString());
+        EXPECT_GT(lexer->DefaultFilter().indexOf(u'|'), 0);
+        EXPECT_FALSE(lexer->GetSampleSource().isEmpty());
+        ASSERT_EQ(lexer->GetAttribCount(), static_cast<int>(lexer->Styles().size()));
+        std::set<QString> classes;
+        for (int i = 0; i < lexer->GetAttribCount(); ++i) {
+            const QString name = lexer->GetAttribute(i)->Name();
+            if (i > 0)
+                EXPECT_LT(QString::compare(lexer->GetAttribute(i - 1)->Name(), name, Qt::CaseInsensitive), 0);
+            EXPECT_EQ(lexer->AttributeOfStyle(lexer->StyleOfAttribute(i)), i);
+            const QString className = TSynExporterHTML::ClassName(name);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^hl-[a-z0-9_-]+$")).match(className).hasMatch())
+                << className.toStdString();
+            EXPECT_TRUE(classes.insert(className).second) << className.toStdString();
+        }
+        EXPECT_EQ(lexer->AttributeOfStyle(-1), -1);
+        EXPECT_EQ(lexer->AttributeOfStyle(255), -1);
+        ASSERT_GE(lexer->AttributeOfStyle(0), 0);
+        EXPECT_EQ(lexer->GetAttribute(lexer->AttributeOfStyle(0))->Name(), "Default");
+        // Without the editor a line is one run of the default style.
+        std::vector<TSynToken> tokens;
+        EXPECT_EQ(lexer->TokenizeLine("if x; then", 7, tokens), 0u);
+        ASSERT_EQ(tokens.size(), 1u);
+        EXPECT_EQ(tokens[0].length, 10u);
+        EXPECT_EQ(static_cast<int>(tokens[0].attribute), lexer->AttributeOfStyle(0));
+        tokens.clear();
+        lexer->TokenizeLine("", 0, tokens);
+        EXPECT_TRUE(tokens.empty());
+        std::unique_ptr<TSynCustomHighlighter> copy(lexer->Clone());
+        EXPECT_EQ(copy->Name(), lexer->Name());
+        EXPECT_EQ(copy->GetAttribCount(), lexer->GetAttribCount());
+    }
+}
