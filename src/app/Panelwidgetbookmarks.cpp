@@ -7,6 +7,7 @@
 
 #include "config/Utilfunctions.h"
 #include "config/Utilwidgets.h"
+#include "platform/Dialogflags.h"
 #include "platform/Stringlists.h"
 #include "platform/namespace/Systemicons.h"
 #include "shell/Foldertree.h"
@@ -151,10 +152,11 @@ void TPanelWidget::AddToBookmarks1Click()
                          QStringLiteral("Would you like to specify a friendly name?"),
                          QMessageBox::Yes | QMessageBox::No, this);
     if (question.exec() == QMessageBox::Yes) {
-        QInputDialog input(this);
+        QInputDialog input(this, DialogWindowFlags);
         input.setObjectName(QStringLiteral("FriendlyNameInput"));
         input.setWindowTitle(QStringLiteral("Friendly Name"));
         input.setLabelText(QStringLiteral("Type in a friendly name:"));
+        FixAtContentSize(input);
         if (input.exec() != QDialog::Accepted)
             return;
         friendlyName = input.textValue();

@@ -2,12 +2,22 @@
 
 #include <QString>
 
+class QDialog;
+class QMessageBox;
 class QTreeWidgetItem;
 class QWidget;
 
 // The class library's ShowMessage: an information box titled with the
 // program's name, over the active window (or `fallbackParent` when none is).
 void ShowMessage(QWidget* fallbackParent, const QString& text);
+
+// Makes a message box wide enough for the window manager to show its whole
+// title (TitleRoom): a short question under a long title would cut it.
+void WidenForTitle(QMessageBox& box);
+
+// Fixes a small dialog at the size its contents ask, widened for its whole title: nothing is cut off, and
+// the window manager draws no resize grip.
+void FixAtContentSize(QDialog& dialog);
 
 // Gives a control the name tests find it by and the name a screen reader
 // speaks for it.

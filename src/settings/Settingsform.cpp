@@ -434,6 +434,7 @@ bool TSettingsForm::Confirm(const QPushButton* button)
 {
     QMessageBox question(QMessageBox::Question, button->text(), QStringLiteral("Are you sure?"),
                          QMessageBox::Yes | QMessageBox::No, this);
+    WidenForTitle(question);
     return question.exec() == QMessageBox::Yes;
 }
 

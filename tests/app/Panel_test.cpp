@@ -6,6 +6,7 @@
 #include "config/Utilwidgets.h"
 #include "documents/Childform.h"
 #include "editor/Synmemo.h"
+#include "platform/Dialogflags.h"
 #include "platform/Filenames.h"
 #include "platform/Inifile.h"
 #include "platform/namespace/Systemicons.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -449,6 +451,43 @@ TEST_F(PanelTest, BookmarkSelectionByMouseAtOnceByKeysAfterRestNeverOnItsOwn)
     Settle();
     EXPECT_EQ(tree->currentItem(), Bookmark(1)) << "a change the user did not make is undone";
     EXPECT_EQ(Panel().Panel->FileNames(), QStringList{"file2"});
+}
+
+// The friendly name box shows whole: as large as its contents ask, as wide
+// as its title needs, and of one size, so that a window manager puts no
+// resize grip under it that looks like a cut-off row. The name is typed and
+// Enter confirms it.
+TEST_F(PanelTest, FriendlyNameBoxShowsWholeAndTakesATypedName)
+{
+    QDir().mkpath(List);
+    StartFrame();
+    Panel().FoldersTreeView->SetDirectory(List);
+    QSize size, hint, minimum, maximum;
+    int titleRoom = 0;
+    {
+        ModalSequence answers({Press("Yes"),
+                               [&](QWidget* dialog) {
+                                   size = dialog->size();
+                                   hint = dialog->sizeHint();
+                                   minimum = dialog->minimumSize();
+                                   maximum = dialog->maximumSize();
+                                   titleRoom = TitleRoom(dialog);
+                                   QLineEdit* edit = dialog->findChild<QLineEdit*>();
+                                   ASSERT_NE(edit, nullptr);
+                                   QTest::keyClicks(edit, "Work");
+                                   QTest::keyClick(edit, Qt::Key_Return);
+                               },
+                               Press("OK")});
+        Panel().AddToBookmarks1->trigger();
+        Settle();
+        ASSERT_EQ(answers.Seen.size(), 3);
+    }
+    EXPECT_GE(size.height(), hint.height()) << "no row cut off at the bottom";
+    EXPECT_GE(size.width(), hint.width());
+    EXPECT_GE(size.width(), titleRoom) << "the whole title shows";
+    EXPECT_EQ(minimum, maximum) << "one size: nothing to resize";
+    ASSERT_EQ(Panel().BookmarksTreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(Bookmark(0)->text(0), "Work");
 }
 
 TEST_F(PanelTest, BookmarksAreAddedRemovedAndExpandedWithTheirMessages)

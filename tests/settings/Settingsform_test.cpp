@@ -4,6 +4,7 @@
 #include "Entryscript.h"
 #include "config/Syntaxsettings.h"
 #include "editor/highlighters/Synhighlighters.h"
+#include "platform/Dialogflags.h"
 #include "platform/Inifile.h"
 #include "support/Modal.h"
 #include "support/QtPrinters.h"
@@ -364,6 +365,30 @@ TEST_F(SettingsFormTest, ClearButtonsActAtOnceWhateverTheOutcome)
     EXPECT_FALSE(TIniFile(path).SectionExists("SEARCHSTRINGS"));
     EXPECT_FALSE(TIniFile(path).SectionExists("SEARCHFOLDERS"));
     EXPECT_EQ(clearedRecent, 1);
+}
+
+// A confirmation's title is the button's caption, longer than its question:
+// the box is made wide enough for a window manager to show all of it.
+TEST_F(SettingsFormTest, ConfirmationsAreWideEnoughForTheirTitles)
+{
+    TSettingsForm& dialog = Open("");
+    for (QPushButton* button : {dialog.ClearRecentButton, dialog.ClearSearchStringsButton,
+                                dialog.ClearSearchFoldersButton}) {
+        int width = 0;
+        int room = 0;
+        {
+            ModalAnswerer no([&](QWidget* box) {
+                width = box->width();
+                room = TitleRoom(box);
+                PressButton(box, "No");
+            });
+            button->click();
+            ASSERT_TRUE(no.Answered());
+            EXPECT_EQ(no.Title(), button->text());
+        }
+        EXPECT_GE(width, room) << button->text().toStdString();
+    }
+    EXPECT_EQ(clearedRecent, 0);
 }
 
 TEST_F(SettingsFormTest, TabFollowsTheLayout)
