@@ -9,6 +9,7 @@ packages=(
   libqscintilla2-qt6-dev
   libre2-dev
   libuchardet-dev
+  libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick x11-utils

@@ -175,8 +175,11 @@ void ReportSingleLines(const QString& folder)
             std::printf("%d MB single line (%s): open %s ms, End %s ms, typing %s ms, peak %.1f MB\n", megabytes,
                         highlight ? "C++" : "plain", fields[0].constData(), fields[1].constData(),
                         fields[2].constData(), fields[3].toDouble() / 1024.0);
-            if (megabytes == 5 && highlight)
+            if (megabytes == 5 && highlight) {
                 std::printf("FIGURE open_5mb_single_line_seconds %.3f\n", fields[0].toDouble() / 1000.0);
+                std::printf("FIGURE long_line_end_key_ms %s\n", fields[1].constData());
+                std::printf("FIGURE long_line_type_ms %s\n", fields[2].constData());
+            }
         }
     }
 }

@@ -1,8 +1,10 @@
 // Keeping the unsaved text of a modified 100 MB document on disk: the time the
-// user-interface thread gives to it (the one copy of the text), the time until
-// the snapshot is safely on disk, and the memory it costs at its peak, against
-// one plain copy of the text in memory, and against copying the same file
-// with cp and syncing it.
+// user-interface thread gives to it when its wait runs out (nothing more than
+// the edits it already handed to the journal, since the store copies the file
+// itself), the time until the snapshot is safely on disk (the store's copy of
+// the file), and the memory it costs at its peak, against one plain copy of
+// the text in memory, and against copying the same file with cp and syncing
+// it.
 #include "Benchsupport.h"
 #include "documents/Childform.h"
 #include "documents/Snapshotstore.h"

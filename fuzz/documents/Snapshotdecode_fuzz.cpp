@@ -3,8 +3,10 @@
 // Properties checked, besides "no crash, no hang, no sanitizer report":
 // - what decodes has a path, and encodes back to a snapshot that decodes to
 //   the same path and text;
-// - a snapshot cut short anywhere (a write torn by a crash or a full disk)
-//   never decodes: the unsaved text offered back is whole or not at all;
+// - a snapshot cut short anywhere in its text (a write torn by a crash or a
+//   full disk) never decodes: the unsaved text offered back is whole or not
+//   at all; bytes after the text are a journal record torn short, ignored;
+// - journal records never make more text than the file holds;
 // - the input taken as a path and a text encodes and decodes back exactly.
 #include "documents/Snapshotstore.h"
 
@@ -35,8 +37,16 @@ void CheckWhole(const QByteArray& path, const QByteArray& text)
             Broken("a snapshot cut short decodes", encoded.first(length));
     if (TSnapshotStore::Decode(encoded.first(encoded.size() - 1), readPath, readText))
         Broken("a snapshot without its last byte decodes", encoded);
-    if (TSnapshotStore::Decode(encoded + 'x', readPath, readText))
-        Broken("a snapshot with a byte more decodes", encoded);
+    if (!TSnapshotStore::Decode(encoded + 'x', readPath, readText) || readText != text)
+        Broken("a torn journal record after the text changes it", encoded);
+    // An edit appended, whole, applies; the same edit cut short does not.
+    const QByteArray edit = TSnapshotStore::EncodeEdit(text.size() / 2, text.size() / 4, path);
+    QByteArray edited = text;
+    edited.replace(text.size() / 2, text.size() / 4, path);
+    if (!TSnapshotStore::Decode(encoded + edit, readPath, readText) || readText != edited)
+        Broken("an appended edit does not apply", encoded + edit);
+    if (!TSnapshotStore::Decode(encoded + edit.chopped(1), readPath, readText) || readText != text)
+        Broken("an edit cut short applies", encoded + edit);
 }
 
 } // namespace

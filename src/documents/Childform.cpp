@@ -11,6 +11,7 @@
 #include "editor/highlighters/Synhighlighter.h"
 #include "platform/Filedescriptor.h"
 #include "platform/Filenames.h"
+#include "platform/Textencoding.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -81,6 +82,10 @@ TChildForm::TChildForm(const QString& path, TDocumentHost* host, QWidget* parent
     FSnapshotTimer->setSingleShot(true);
     connect(FSnapshotTimer, &QTimer::timeout, this, [this] { SnapshotTimerTimer(); });
     connect(SynMemo1, &QsciScintilla::textChanged, this, [this] { ScheduleSnapshot(); });
+    connect(SynMemo1, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                TextEdited(position, type, text, length);
+            });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +195,8 @@ void TChildForm::LoadEditor(TSynCustomHighlighter* highlighter)
 
 bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
 {
+    // Emptying the editor for the file's text is no edit of the user's.
+    ForgetSnapshotBase();
     UnregisterChangeNotify();
     ShowStatus(QStringLiteral("Loading file, please wait..."));
     MessagePanel->repaint();
@@ -206,6 +213,7 @@ bool TChildForm::LoadFile(TSynCustomHighlighter* highlighter, qint64 position)
 
 bool TChildForm::LoadLargeFile(TSynCustomHighlighter* highlighter)
 {
+    ForgetSnapshotBase();
     UnregisterChangeNotify();
     auto* view = new TPagedView(this);
     view->setObjectName(QStringLiteral("PagedView"));
@@ -282,6 +290,7 @@ QString TChildForm::ReadIntoEditor(TSynCustomHighlighter* highlighter)
 
 void TChildForm::FinishLoad(TSynCustomHighlighter* highlighter, qint64 position)
 {
+    RememberFileText(SynMemo1->FileBytesHash());
     SynMemo1->SetHighlighter(highlighter);
     SynMemo1->SetReadOnly(IsFileReadOnly(FileName));
     LockImage->setVisible(SynMemo1->ReadOnly());
@@ -444,20 +453,81 @@ int TChildForm::SnapshotId()
     if (FSnapshotId == 0) {
         TSnapshotStore& store = TSnapshotStore::Instance();
         FSnapshotId = store.NewId();
-        store.Listen(FSnapshotId, [this](const QString& error) { SnapshotWritten(error); });
+        store.Listen(
+            FSnapshotId, [this](const QString& error) { SnapshotWritten(error); },
+            [this] {
+                // The file changed since it held the text: the text itself
+                // must be copied.
+                ForgetSnapshotBase();
+                WriteSnapshot();
+            });
     }
     return FSnapshotId;
+}
+
+void TChildForm::RememberFileText(std::uint64_t hash)
+{
+    FJournalRunning = false;
+    FFileHoldsText = true;
+    FFileTextHash = hash;
+}
+
+bool TChildForm::JournalFits() const
+{
+    return KnownEncodingName(SynMemo1->Encoding()) == Utf8Encoding;
+}
+
+void TChildForm::ForgetSnapshotBase()
+{
+    FJournalRunning = false;
+    FFileHoldsText = false;
+}
+
+void TChildForm::TextEdited(int position, int modificationType, const char* text, int length)
+{
+    const bool inserted = (modificationType & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
+    if (!inserted && (modificationType & QsciScintillaBase::SC_MOD_DELETETEXT) == 0)
+        return;
+    if (!SynMemo1->isEnabled())
+        return;
+    const qsizetype mark = ByteOrderMarkBytes(SynMemo1->ByteOrderMark()).size();
+    if (!JournalFits()) {
+        // Positions in the editor's UTF-8 are not positions in the file's
+        // bytes: such a text is kept by whole copies.
+        FJournalRunning = false;
+        return;
+    }
+    if (!FJournalRunning && FFileHoldsText) {
+        // The first change since the file held the text: the store copies
+        // the file, and the journal follows from it.
+        FJournalRunning = true;
+        FJournalMark = mark;
+        TSnapshotStore::Instance().Begin(SnapshotId(), EncodeFileName(FileName),
+                                         {EncodeFileName(FileName), FFileTextHash});
+    }
+    if (!FJournalRunning)
+        return;
+    if (mark != FJournalMark) {
+        // The positions would no longer count from where the journal's do.
+        ForgetSnapshotBase();
+        return;
+    }
+    TSnapshotStore::Instance().Append(FSnapshotId, mark + position, inserted ? 0 : length,
+                                      inserted ? QByteArrayView(text, length) : QByteArrayView());
 }
 
 void TChildForm::WriteSnapshot()
 {
     FSnapshotTimer->stop();
     FUnkeptSince.invalidate();
-    if (!SynMemo1->Modified())
+    if (!SynMemo1->Modified() || FJournalRunning)
         return;
     // The one copy of the text, as the file's bytes that Save would write
-    // (the byte-order mark too): the store writes it on its own thread.
+    // (the byte-order mark too): the store writes it on its own thread, and
+    // the edits after it go to its journal.
     TSnapshotStore::Instance().Write(SnapshotId(), EncodeFileName(FileName), SynMemo1->GetFileBytes());
+    FJournalRunning = JournalFits();
+    FJournalMark = ByteOrderMarkBytes(SynMemo1->ByteOrderMark()).size();
 }
 
 void TChildForm::AdoptSnapshot(const TSnapshot& snapshot)
@@ -465,6 +535,10 @@ void TChildForm::AdoptSnapshot(const TSnapshot& snapshot)
     FSnapshotTimer->stop();
     FUnkeptSince.invalidate();
     TSnapshotStore::Instance().Adopt(SnapshotId(), snapshot);
+    // The adopted file holds the text the document now shows.
+    FFileHoldsText = false;
+    FJournalRunning = JournalFits();
+    FJournalMark = ByteOrderMarkBytes(SynMemo1->ByteOrderMark()).size();
 }
 
 void TChildForm::SnapshotWritten(const QString& error)
@@ -473,6 +547,11 @@ void TChildForm::SnapshotWritten(const QString& error)
         FToldSnapshotFailed = false;
         return;
     }
+    // The snapshot lacks what was queued since: the next write is whole.
+    ForgetSnapshotBase();
+    // The keys whose edit failed to be kept may not have moved the caret in
+    // the status bar yet; that would empty the notice as soon as it shows.
+    SynMemo1->CheckCaretChange();
     if (!FToldSnapshotFailed)
         ShowNotice(QStringLiteral("Unsaved changes cannot be kept in %1: %2")
                        .arg(TSnapshotStore::Instance().Folder(), error));
@@ -487,6 +566,8 @@ void TChildForm::DropSnapshot()
 {
     FSnapshotTimer->stop();
     FUnkeptSince.invalidate();
+    // An unmodified text is the file's again, if the file held it before.
+    FJournalRunning = false;
     if (FSnapshotId == 0)
         return;
     TSnapshotStore::Instance().Remove(FSnapshotId);
@@ -496,6 +577,9 @@ void TChildForm::DropSnapshot()
 
 void TChildForm::RestoreText(const QByteArray& text)
 {
+    // Its snapshot is the one it comes from (AdoptSnapshot), not a journal
+    // of this replacement.
+    ForgetSnapshotBase();
     // The restored bytes are the user's own text, shown as they are.
     const bool readOnly = SynMemo1->LongLinesBroken() ? IsFileReadOnly(FileName) : SynMemo1->isReadOnly();
     SynMemo1->ForgetBrokenLines();

@@ -156,11 +156,15 @@ public:
     // that Save writes the text back; the file's return is watched for.
     void ShowKeptTextOfGoneFile(TSynCustomHighlighter* highlighter, const TSnapshot& snapshot);
 
-    // The unsaved text is kept on disk (TSnapshotStore) as TSnapshotTiming
-    // says, and dropped once the document is saved or its changes are given
-    // up. Tests shorten the times.
+    // The unsaved text is kept on disk (TSnapshotStore): each edit goes to
+    // the snapshot's journal as it is made, after a full copy of the text
+    // that the store makes from the file while the file holds the text as
+    // it was before the first change, and that is handed over otherwise (as
+    // TSnapshotTiming says); the snapshot is dropped once the document is
+    // saved or its changes are given up. Tests shorten the times.
     static inline TSnapshotTiming SnapshotTiming;
-    // Queues the snapshot of a modified document now.
+    // Makes sure the snapshot of a modified document holds its text: a full
+    // copy is queued now unless the journal already takes every edit.
     void WriteSnapshot();
     // Takes over a snapshot a program left behind, whose text the document
     // now shows (RestoreText), as its own: the file moves, it is not written.
@@ -221,6 +225,17 @@ private:
     // The document's number in the store, made on first use; its writes are
     // reported here.
     int SnapshotId();
+    // An edit of the text, for the snapshot's journal.
+    void TextEdited(int position, int modificationType, const char* text, int length);
+    // The file now holds the text as the editor shows it (loaded, saved):
+    // its bytes can stand for the text before the next change.
+    void RememberFileText(std::uint64_t hash);
+    // Neither the file nor the journal can be trusted to hold the text any
+    // more: the next snapshot is a full copy.
+    void ForgetSnapshotBase();
+    // The editor's bytes are the file's (UTF-8), so an edit's place in the
+    // editor is its place in the snapshot's text.
+    bool JournalFits() const;
 
     std::unique_ptr<TFileWatcher> FWatcher;
     bool FWatchesRanOut = false;
@@ -233,6 +248,14 @@ private:
     int FSnapshotId = 0;
     // The failure to keep the text has been told and no write worked since.
     bool FToldSnapshotFailed = false;
+    // The store takes each edit into the snapshot's journal; the length of
+    // the byte-order mark the journal's positions count with.
+    bool FJournalRunning = false;
+    qsizetype FJournalMark = 0;
+    // The file FileName holds the text as it was before the first unsaved
+    // change; the TContentHash of those bytes.
+    bool FFileHoldsText = false;
+    std::uint64_t FFileTextHash = 0;
 };
 
 // True when the file exists and the user may not write it.

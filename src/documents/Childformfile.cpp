@@ -6,6 +6,7 @@
 #include "Filewatcher.h"
 #include "Reloadquestionbox.h"
 #include "Snapshotstore.h"
+#include "platform/Contenthash.h"
 #include "Statusmessagepanel.h"
 #include "Documenthost.h"
 #include "Encodingchoiceform.h"
@@ -120,6 +121,7 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs, const std::optiona
         ShowError(QStringLiteral("File not saved: The file is not loaded"));
         return false;
     }
+
     // The broken long lines are not the file's text.
     if (SynMemo1->LongLinesBroken()) {
         ShowError(QStringLiteral("File not saved: its long lines are shown broken"));
@@ -161,7 +163,9 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs, const std::optiona
 
     const bool formFile = FHost && SynMemo1->Highlighter() && SynMemo1->Highlighter() == FHost->Dfm();
     QString failure;
+    std::uint64_t savedHash = 0;
     try {
+        savedHash = TContentHash::Of(*bytes);
         // Saved in the notation it came in. A form text that does not
         // convert fails here, before the file is touched.
         WriteFileSafely(path, formFile ? FormTextToFormat(*bytes, FormFileFormat) : *bytes);
@@ -191,6 +195,9 @@ bool TChildForm::SaveToPath(const QString& path, bool saveAs, const std::optiona
     const bool attributeLost = attributeRemoved && !SetFileReadOnly(path, true);
     SynMemo1->SetModified(false);
     DropSnapshot();
+    // A form file's text is not its bytes: such a base never matches and
+    // the snapshot copies the text instead.
+    RememberFileText(savedHash);
     SynMemo1->SetReadOnly(IsFileReadOnly(path));
 
     if (saveAs) {
@@ -350,6 +357,8 @@ bool TChildForm::ReloadIn(QByteArray encoding)
     const QByteArray keptEncoding = SynMemo1->Encoding();
     const TByteOrderMark keptMark = SynMemo1->ByteOrderMark();
     const QByteArray chosen = std::exchange(FChosenEncoding, encoding);
+    // Emptying the editor for the new text is no edit of the user's.
+    ForgetSnapshotBase();
     UnregisterChangeNotify();
     ShowStatus(QStringLiteral("Loading file, please wait..."));
     MessagePanel->repaint();

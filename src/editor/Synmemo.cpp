@@ -1,12 +1,15 @@
 #include "Synmemo.h"
 
+#include "platform/Contenthash.h"
 #include "platform/Exception.h"
 #include "platform/Filedescriptor.h"
+#include "editor/Synmemoaccessible.h"
 #include "editor/highlighters/Synlexeradapter.h"
 #include "editor/highlighters/Synlexerfactory.h"
 #include "editor/highlighters/Synlexersyn.h"
 #include "platform/Filenames.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -97,7 +100,13 @@ private:
 TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent)
 {
     ApplyDefaults();
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { CheckCaretChange(); });
+    TSynMemoAccessible::InstallFactory();
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        CheckCaretChange();
+        TellReadersOfCaret();
+    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length) { TellReadersOfEdit(position, type, text, length); });
     connect(this, &QsciScintilla::modificationChanged, this, [this](bool) { ModifiedChanged(); });
     connect(this, &QsciScintilla::linesChanged, this, &TSynMemo::UpdateGutterWidth);
 }
@@ -346,10 +355,27 @@ QByteArray TSynMemo::GetFileBytes() const
     bytes.reserve(mark.size() + text.size());
     bytes.append(mark);
     if (EncodeText(text, FEncoding, bytes)) {
-        bytes.truncate(mark.size());
+        // A character the file's encoding cannot hold: the text is kept as
+        // UTF-8 behind UTF-8's mark, which tells ReplaceWithFileBytes to read
+        // it so. Only code pages fail here, and they have no mark of their own.
+        bytes = ByteOrderMarkBytes(TByteOrderMark::Utf8).toByteArray();
         bytes.append(text);
     }
     return bytes;
+}
+
+// Bytes GetFileBytes wrote in UTF-8 for a text its code page cannot hold;
+// bytes of the code page itself that happen to start as that mark do not
+// read as UTF-8 holding such a character.
+static bool IsKeptAsUtf8(QByteArrayView bytes, const QByteArray& encoding)
+{
+    const QByteArrayView mark = ByteOrderMarkBytes(TByteOrderMark::Utf8);
+    if (MarkOfEncoding(encoding) != TByteOrderMark::None || KnownEncodingName(encoding) == Utf8Encoding ||
+        !bytes.startsWith(mark))
+        return false;
+    const QByteArrayView text = bytes.sliced(mark.size());
+    QByteArray encoded;
+    return CountUtf8(text).InvalidBytes == 0 && EncodeText(text, encoding, encoded).has_value();
 }
 
 std::optional<QByteArray> TSynMemo::EncodeFileBytes(const QByteArray& encoding, TByteOrderMark mark,
@@ -390,8 +416,32 @@ QString TSynMemo::LineEndCaption() const
     return QStringLiteral("CR LF");
 }
 
+std::uint64_t TSynMemo::FileBytesHash() const
+{
+    TContentHash hash;
+    hash.Add(ByteOrderMarkBytes(FByteOrderMark));
+    // The two sides of the editor's gap, read where they lie.
+    auto* self = const_cast<TSynMemo*>(this);
+    const long length = static_cast<long>(Length());
+    const long gap = std::clamp(static_cast<long>(self->SendScintilla(SCI_GETGAPPOSITION)), 0L, length);
+    for (const auto& [from, to] : {std::pair(0L, gap), std::pair(gap, length)}) {
+        if (to <= from)
+            continue;
+        const auto* bytes = reinterpret_cast<const char*>(
+            self->SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+        hash.Add(QByteArrayView(bytes, to - from));
+    }
+    return hash.Value();
+}
+
 void TSynMemo::ReplaceWithFileBytes(QByteArrayView bytes)
 {
+    if (IsKeptAsUtf8(bytes, FEncoding)) {
+        const QByteArrayView text = bytes.sliced(ByteOrderMarkBytes(TByteOrderMark::Utf8).size());
+        SendScintilla(SCI_TARGETWHOLEDOCUMENT);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+        return;
+    }
     const TByteOrderMark own = MarkOfEncoding(FEncoding);
     FByteOrderMark = own != TByteOrderMark::None && bytes.startsWith(ByteOrderMarkBytes(own)) ? own : TByteOrderMark::None;
     bytes = bytes.sliced(ByteOrderMarkBytes(FByteOrderMark).size());
@@ -670,6 +720,45 @@ void TSynMemo::CheckCaretChange()
     FLastCaretX = caret.Char;
     FLastCaretY = caret.Line;
     Notify(changes);
+}
+
+// Screen readers hear of edits and of the caret only while one listens: an
+// offset costs a look at the line, and nothing when nobody asks.
+void TSynMemo::TellReadersOfEdit(int position, int type, const char* text, int length)
+{
+    if (!QAccessible::isActive() || !text || !(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        return;
+    const QString piece = FUtf8 ? QString::fromUtf8(text, length) : QString::fromLatin1(text, length);
+    const int offset = static_cast<int>(TSynMemoAccessible::OffsetOfPosition(this, position));
+    if (type & SC_MOD_INSERTTEXT) {
+        QAccessibleTextInsertEvent event(this, offset, piece);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextRemoveEvent event(this, offset, piece);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TSynMemo::TellReadersOfCaret()
+{
+    if (!QAccessible::isActive())
+        return;
+    const qint64 caret = SendScintilla(SCI_GETCURRENTPOS);
+    const qint64 anchor = SendScintilla(SCI_GETANCHOR);
+    if (caret == FReaderCaret && anchor == FReaderAnchor)
+        return;
+    FReaderCaret = caret;
+    FReaderAnchor = anchor;
+    const int caretOffset = static_cast<int>(TSynMemoAccessible::OffsetOfPosition(this, caret));
+    if (anchor != caret) {
+        const int anchorOffset = static_cast<int>(TSynMemoAccessible::OffsetOfPosition(this, anchor));
+        QAccessibleTextSelectionEvent event(this, std::min(caretOffset, anchorOffset), std::max(caretOffset, anchorOffset));
+        event.setCursorPosition(caretOffset);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
+    QAccessibleTextCursorEvent event(this, caretOffset);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TSynMemo::ModifiedChanged()

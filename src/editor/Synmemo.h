@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -71,8 +72,9 @@ public:
     // The text's bytes (UTF-8), without the file's byte-order mark.
     QByteArray GetBytes() const;
     // The file's bytes as saving writes them: the mark, then the text in the
-    // file's encoding. A character the encoding cannot hold is written as
-    // UTF-8 here (the text is kept, as snapshots need); saving asks
+    // file's encoding. A text with a character the encoding cannot hold is
+    // written as UTF-8 behind UTF-8's mark here (the text is kept, as
+    // snapshots need, and ReplaceWithFileBytes reads it back so); saving asks
     // EncodeFileBytes, which refuses it.
     QByteArray GetFileBytes() const;
     // The file's bytes in `encoding` with `mark`: nullopt, with where the
@@ -92,6 +94,9 @@ public:
     void SetFileEncoding(const QByteArray& encoding, TByteOrderMark mark);
     // "LF", "CR LF", "CR" or "Mixed", as the file had them when loaded.
     QString LineEndCaption() const;
+    // TContentHash of the byte-order mark and the text as they stand in the
+    // editor (GetFileBytes when the encoding is UTF-8), without a copy.
+    std::uint64_t FileBytesHash() const;
     // Replaces the whole text by a file's bytes as one edit that Undo takes
     // back, shown in the text's present encoding; a mark in front of them is
     // kept apart as loading does.
@@ -117,6 +122,9 @@ public:
     // the editor colours what it shows, and the rest in idle time.
     void recolor(int start = 0, int end = -1) override;
 
+    // Reports a caret moved since the last report now, not at the editor's
+    // next update (OnStatusChange).
+    void CheckCaretChange();
     int CaretX() const;
     int CaretY() const;
     TBufferCoord CaretXY() const;
@@ -207,8 +215,9 @@ private:
     void AttachLexer();
     void ApplyDefaults();
     void UpdateGutterWidth();
-    void CheckCaretChange();
     void ModifiedChanged();
+    void TellReadersOfEdit(int position, int type, const char* text, int length);
+    void TellReadersOfCaret();
     bool SmartTab();
     qint64 Length() const;
     qint64 LinePosition(int line0) const;
@@ -227,6 +236,8 @@ private:
     bool FComponentLexer = false;
     TLineEndStyle FLineEndStyle = TLineEndStyle::LF;
     bool FUtf8 = true;
+    qint64 FReaderCaret = -1;
+    qint64 FReaderAnchor = -1;
     TByteOrderMark FByteOrderMark = TByteOrderMark::None;
     QByteArray FEncoding = "UTF-8";
     bool FMixedLineEnds = false;

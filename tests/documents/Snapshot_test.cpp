@@ -7,7 +7,9 @@
 #include "support/QtPrinters.h"
 #include "app/Snapshotrestorer.h"
 #include "platform/Colors.h"
+#include "platform/Contenthash.h"
 #include "platform/Filedescriptor.h"
+#include "platform/Formconvert.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,12 +52,19 @@ TEST_P(SnapshotDecode, AcceptsOnlyWholeSnapshots)
 }
 
 const QByteArray Whole = TSnapshotStore::Encode("/a/b.txt", 5) + "hello";
+// As the previous version wrote it: the text alone, no journal after it.
+const QByteArray WholeOfTheEarlierForm = QByteArray("Lectorn unsaved text 1\n8\n/a/b.txt\n5\nhello");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotDecode,
     ::testing::Values(DecodeCase{"Whole", Whole, true},
+                      DecodeCase{"WholeOfTheEarlierForm", WholeOfTheEarlierForm, true},
                       DecodeCase{"TextCutShort", Whole.chopped(1), false},
-                      DecodeCase{"BytesBeyondTheText", Whole + "x", false},
+                      DecodeCase{"TextOfTheEarlierFormCutShort", WholeOfTheEarlierForm.chopped(1), false},
+                      // In the earlier form nothing follows the text; now a
+                      // journal does, and a byte of one is a torn record.
+                      DecodeCase{"BytesBeyondTheText", WholeOfTheEarlierForm + "x", false},
+                      DecodeCase{"TornRecordBeyondTheText", Whole + "x", true},
                       DecodeCase{"HeaderOnly", TSnapshotStore::Encode("/a", 5), false},
                       DecodeCase{"NoPath", TSnapshotStore::Encode("", 0), false},
                       DecodeCase{"NegativeLength", QByteArray("Lectorn unsaved text 1\n-1\n\n0\n"), false},
@@ -214,6 +223,238 @@ TEST(SnapshotStore, AnAdoptedSnapshotMovesIntoTheSessionAndLeavesNoCopy)
     EXPECT_TRUE(third.ClaimOrphans().empty());
 }
 
+// --- The journal of edits ---------------------------------------------------------
+
+// The text of the one snapshot in `folder`, decoded; empty when there is
+// none or it does not decode.
+QByteArray DecodedSnapshot(const QString& folder, QByteArray* content = nullptr)
+{
+    const QStringList names = Snapshots(folder);
+    QFile file(QDir(folder).filePath(names.value(0)));
+    QByteArray path;
+    QByteArray text;
+    if (names.size() != 1 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    if (content)
+        *content = bytes;
+    return TSnapshotStore::Decode(bytes, path, text) ? text : QByteArray();
+}
+
+struct Edit {
+    qint64 position;
+    qint64 removed;
+    QByteArray inserted;
+};
+
+// Edits at the start, the end, in the middle, back and forth, one removing
+// what an earlier one inserted, one removing the whole text.
+const std::vector<Edit> Edits {{0, 0, "A"}, {6, 0, "\r\n"}, {1, 2, ""}, {3, 1, "xyz\xff"}, {0, 1, ""},
+                               {8, 0, QByteArray("\0nul", 4)}, {2, 3, "back"}};
+
+// A code page's text comes back from its kept bytes as it was typed, also
+// with a character the code page cannot hold, and also when the code page's
+// own bytes start like UTF-8's mark.
+TEST(SnapshotOfACodePage, GivesBackTheTextTyped)
+{
+    struct Case {
+        const char* file;
+        const char* typed; // UTF-8, put at the start
+    } const cases[] = {
+        {"caf\xE9\n", "\xD0\xB6"},             // a Cyrillic letter Windows-1252 lacks
+        {"caf\xE9\n", "\xC3\xA8"},             // one it has
+        {"\xEF\xBB\xBF caf\xE9\n", "x"},      // its own bytes, that look like the mark
+        {"\xEF\xBB\xBF caf\xE9\n", "\xE2\x82\xAC\xE2\x84\xA2"},
+    };
+    for (const Case& c : cases) {
+        TSynMemo typedIn;
+        typedIn.LoadFromBytes(c.file, TSynMemo::TLongLines::Break, "windows-1252");
+        typedIn.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, c.typed);
+        const QString expected = typedIn.text();
+        TSynMemo restored;
+        restored.LoadFromBytes(c.file, TSynMemo::TLongLines::Break, "windows-1252");
+        restored.ReplaceWithFileBytes(typedIn.GetFileBytes());
+        EXPECT_EQ(restored.text(), expected) << c.typed;
+        EXPECT_EQ(restored.Encoding(), typedIn.Encoding());
+    }
+}
+
+QByteArray Applied(QByteArray text, const std::vector<Edit>& edits)
+{
+    for (const Edit& edit : edits)
+        text.replace(edit.position, edit.removed, edit.inserted);
+    return text;
+}
+
+TEST(SnapshotJournal, EditsAppendedAfterTheTextReplayToTheEditedText)
+{
+    QTemporaryDir folder;
+    TSnapshotStore store(folder.path());
+    const int id = store.NewId();
+    store.Write(id, "/j.txt", "hello world");
+    for (const Edit& edit : Edits)
+        store.Append(id, edit.position, edit.removed, edit.inserted);
+    store.Flush();
+    QByteArray content;
+    EXPECT_EQ(DecodedSnapshot(folder.path(), &content), Applied("hello world", Edits));
+    // The text was written once; each edit added its own bytes only.
+    EXPECT_LT(content.size(), TSnapshotStore::Encode("/j.txt", 11).size() + 11 + 40 * qsizetype(Edits.size()) + 20);
+    // A whole text written later starts the journal again.
+    store.Write(id, "/j.txt", "again");
+    store.Append(id, 5, 0, "!");
+    store.Flush();
+    EXPECT_EQ(DecodedSnapshot(folder.path()), "again!");
+}
+
+// A kill or a full disk may leave the last record cut anywhere, or its bytes
+// unwritten: it is left out, and everything before it comes back.
+TEST(SnapshotJournal, ATornOrDamagedLastRecordIsIgnored)
+{
+    const QByteArray base = TSnapshotStore::Encode("/t.txt", 5) + "hello";
+    QByteArray journal;
+    for (size_t i = 0; i + 1 < Edits.size(); ++i)
+        journal += TSnapshotStore::EncodeEdit(Edits[i].position, Edits[i].removed, Edits[i].inserted);
+    const QByteArray last = TSnapshotStore::EncodeEdit(Edits.back().position, Edits.back().removed, Edits.back().inserted);
+    const QByteArray before = Applied("hello", std::vector<Edit>(Edits.begin(), Edits.end() - 1));
+    QByteArray path;
+    QByteArray text;
+    ASSERT_TRUE(TSnapshotStore::Decode(base + journal + last, path, text));
+    EXPECT_EQ(text, Applied("hello", Edits));
+    for (qsizetype cut = 0; cut < last.size(); ++cut) {
+        ASSERT_TRUE(TSnapshotStore::Decode(base + journal + last.first(cut), path, text)) << cut;
+        EXPECT_EQ(text, before) << "cut after " << cut << " bytes";
+    }
+    for (qsizetype at = 0; at < last.size(); ++at) {
+        QByteArray damaged = last;
+        damaged[at] = char(damaged[at] ^ 0x20);
+        ASSERT_TRUE(TSnapshotStore::Decode(base + journal + damaged, path, text)) << at;
+        EXPECT_EQ(text, before) << "byte " << at << " damaged";
+    }
+    // Zeros where the record should be (space the file system gave, never
+    // written) and a record that does not fit the text end it too.
+    ASSERT_TRUE(TSnapshotStore::Decode(base + journal + QByteArray(64, '\0') + last, path, text));
+    EXPECT_EQ(text, before);
+    ASSERT_TRUE(TSnapshotStore::Decode(base + journal + TSnapshotStore::EncodeEdit(1000, 0, "x") + last, path, text));
+    EXPECT_EQ(text, before);
+}
+
+TEST(SnapshotJournal, ATextCopiedFromItsFileTakesTheEditsAfterIt)
+{
+    QTemporaryDir folder;
+    const QString state = folder.filePath("state");
+    const QString file = folder.filePath("source.txt");
+    const QByteArray saved("line one\nline two\n");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(saved);
+    }
+    TSnapshotStore store(state);
+    const int id = store.NewId();
+    int needed = 0;
+    store.Listen(id, [](const QString&) {}, [&needed] { ++needed; });
+    store.Begin(id, "/doc.txt", {QFile::encodeName(file), TContentHash::Of(saved)});
+    store.Append(id, 5, 3, "1");
+    store.Flush();
+    EXPECT_EQ(DecodedSnapshot(state), "line 1\nline two\n");
+
+    // The file no longer holds the text (changed behind the document's
+    // back): the document is asked for its text, and edits wait for it.
+    store.Begin(id, "/doc.txt", {QFile::encodeName(file), TContentHash::Of("other text")});
+    store.Append(id, 0, 0, "lost ");
+    store.Flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return needed == 1; }, 5000));
+    store.Write(id, "/doc.txt", "the text");
+    store.Append(id, 8, 0, "!");
+    store.Flush();
+    EXPECT_EQ(DecodedSnapshot(state), "the text!");
+    // A file that is gone cannot stand for the text either.
+    store.Begin(id, "/doc.txt", {QFile::encodeName(folder.filePath("gone.txt")), TContentHash::Of(saved)});
+    store.Flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return needed == 2; }, 5000));
+    EXPECT_EQ(store.LastError(), "");
+}
+
+TEST(SnapshotJournal, ALongJournalIsReplacedByTheTextItGives)
+{
+    QTemporaryDir folder;
+    TSnapshotStore store(folder.path());
+    const int id = store.NewId();
+    const QByteArray base(1000, 'b');
+    store.Write(id, "/c.txt", base);
+    QByteArray expected = base;
+    // Inserted and taken out again, far apart: the journal outgrows the text.
+    const QByteArray block(64 * 1024, 'i');
+    const qint64 rounds = TSnapshotStore::CompactionThreshold(base.size()) / block.size() + 2;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 at = round % 2 == 0 ? 0 : expected.size();
+        store.Append(id, at, 0, block);
+        store.Append(id, at, block.size(), "");
+        store.Append(id, round % int(expected.size()), 1, "c");
+        expected.replace(round % int(expected.size()), 1, "c");
+        store.Flush();
+    }
+    QByteArray content;
+    EXPECT_EQ(DecodedSnapshot(folder.path(), &content), expected);
+    // Without the new copy the journal alone would be past the threshold.
+    EXPECT_LT(content.size(), TSnapshotStore::CompactionThreshold(base.size()));
+    // The journal goes on after the new copy.
+    store.Append(id, 0, 0, "new ");
+    store.Flush();
+    EXPECT_EQ(DecodedSnapshot(folder.path()), "new " + expected);
+}
+
+// A program killed while it rewrote a snapshot with its journal leaves the
+// temporary copy: the snapshot as it was is what comes back, and the
+// leftover goes with the session.
+TEST(SnapshotJournal, ACompactionCutShortLeavesTheSnapshotAsItWas)
+{
+    QTemporaryDir folder;
+    {
+        TSnapshotStore ended(folder.path());
+        const int id = ended.NewId();
+        ended.Write(id, "/k.txt", "kept");
+        ended.Append(id, 4, 0, " and typed");
+        ended.Flush();
+        const QString snapshot = QDir(folder.path()).filePath(Snapshots(folder.path()).value(0));
+        QFile leftover(QFileInfo(snapshot).path() + "/." + QFileInfo(snapshot).completeBaseName() + ".Ab12Cd");
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write((TSnapshotStore::Encode("/k.txt", 14) + "kept an").constData());
+    }
+    TSnapshotStore starting(folder.path());
+    std::vector<TSnapshot> orphans = starting.ClaimOrphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].Text, "kept and typed");
+    starting.DiscardClaimed();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The previous version's snapshot is offered, and once adopted takes edits
+// in the present form.
+TEST(SnapshotJournal, ASnapshotOfTheEarlierFormIsRestoredAndTakesEdits)
+{
+    QTemporaryDir folder;
+    const QString session = QStringLiteral("1234-abcdef");
+    {
+        QFile lock(QDir(folder.path()).filePath(session + ".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        QFile old(QDir(folder.path()).filePath(session + "-1.snapshot"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(WholeOfTheEarlierForm);
+    }
+    TSnapshotStore starting(folder.path());
+    std::vector<TSnapshot> orphans = starting.ClaimOrphans();
+    ASSERT_EQ(orphans.size(), 1u);
+    EXPECT_EQ(orphans[0].Path, "/a/b.txt");
+    EXPECT_EQ(orphans[0].Text, "hello");
+    const int id = starting.NewId();
+    starting.Adopt(id, orphans[0]);
+    starting.Append(id, 5, 0, " again");
+    starting.Flush();
+    starting.ReleaseClaimed();
+    EXPECT_EQ(DecodedSnapshot(folder.path()), "hello again");
+}
+
 // --- Documents and the frame ---------------------------------------------------
 
 // Puts `text` at the start of the document as typed input.
@@ -235,6 +476,10 @@ protected:
     void TearDown() override
     {
         FrameFixture::TearDown();
+        RemoveSnapshots();
+    }
+    void RemoveSnapshots() const
+    {
         TSnapshotStore::Instance().Flush();
         for (const QString& name : Snapshots(State()))
             QFile::remove(QDir(State()).filePath(name));
@@ -409,6 +654,10 @@ TEST_F(SnapshotTest, ChildTypesAndIsKilled)
     if (file.isEmpty())
         GTEST_SKIP() << "run by the kill test only";
     qputenv("XDG_STATE_HOME", qgetenv("LECTORN_TEST_KILLED_STATE"));
+    const QByteArray when = qgetenv("LECTORN_TEST_KILLED_WHEN");
+    // Killed at once: no wait can have written the text, only the journal.
+    if (when == "atOnce")
+        TChildForm::SnapshotTiming = {600000, 600000, 600000};
     StartFrame();
     TChildForm* document = Open(QFile::decodeName(file));
     ASSERT_NE(document, nullptr);
@@ -418,8 +667,10 @@ TEST_F(SnapshotTest, ChildTypesAndIsKilled)
     // Characters beyond ASCII, as a keyboard layout delivers them.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xc3\xa9\xe2\x82\xac"));
     QApplication::sendEvent(document->SynMemo1, &press);
-    if (qgetenv("LECTORN_TEST_KILLED_WHEN") == "signal")
+    if (when == "signal")
         Docs().KeepUnsavedTexts();
+    else if (when == "atOnce")
+        TSnapshotStore::Instance().Flush();
     else
         ASSERT_TRUE(WaitForSnapshots(1));
     QFile expected(QFile::decodeName(file) + ".expected");
@@ -433,8 +684,11 @@ class KilledProgram : public SnapshotTest, public ::testing::WithParamInterface<
 
 TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
 {
-    // Line ends of both kinds and bytes that are not UTF-8 in the file.
-    const QByteArray old("first\r\nsecond\nthird \xff\r\n");
+    // Line ends of both kinds and bytes that are not UTF-8 in the file; the
+    // journal keeps edits of UTF-8 text only (a code page's text is kept by
+    // whole copies, after the wait).
+    const QByteArray old(GetParam() == QByteArray("atOnce") ? "first\r\nsecond\nthird caf\xc3\xa9\r\n"
+                                                            : "first\r\nsecond\nthird \xff\r\n");
     const QString path = MakeFile("typed.txt", old);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -474,7 +728,21 @@ TEST_P(KilledProgram, RestoreGivesTheTextByteForByte)
     EXPECT_TRUE(WaitForSnapshots(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(When, KilledProgram, ::testing::Values("afterTheDelay", "signal"));
+INSTANTIATE_TEST_SUITE_P(When, KilledProgram, ::testing::Values("afterTheDelay", "signal", "atOnce"));
+
+// A form file's text is not its bytes: the file cannot stand for the text,
+// which is copied instead, and the edits go on after the copy.
+TEST_F(SnapshotTest, TheTextOfAFileWhoseBytesDifferIsCopiedWhole)
+{
+    StartFrame();
+    const QByteArray text = "object Form1: TForm1\r\n  Caption = 'Hello'\r\nend\r\n";
+    TChildForm* document = Open(MakeFile("binary.dfm", FormTextToResource(text)));
+    ASSERT_NE(document, nullptr);
+    Type(document, "x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SnapshotText() == "x" + text; }, 5000)) << SnapshotText().constData();
+    QTest::keyClicks(document->SynMemo1, "yz");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SnapshotText() == "xyz" + text; }, 5000)) << SnapshotText().constData();
+}
 
 TEST_F(SnapshotTest, AByteOrderMarkIsKeptInTheSnapshot)
 {
@@ -588,7 +856,7 @@ TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneComeBackAndSaveWritesThemThere)
 {
     const QString path = Folder.filePath("gone.txt");
     // Both kinds of line end, bytes that are not UTF-8, and a line longer
-    // than the editor breaks when it loads a file.
+    // than the editor colours.
     const QByteArray kept = "first\r\nsecond \xff\n" + QByteArray(TSynMemo::LongLineLimit + 10, 'x') + "\r\n";
     KeptByAnEndedProgram(path, kept);
     // A box that says it could not be opened is answered, and must not come.
@@ -606,7 +874,7 @@ TEST_F(SnapshotTest, ChangesOfAFileThatIsGoneComeBackAndSaveWritesThemThere)
     TChildForm* document = Docs().ActiveDocument();
     EXPECT_EQ(document->FileName, path);
     EXPECT_EQ(document->SynMemo1->GetFileBytes(), kept);
-    EXPECT_FALSE(document->SynMemo1->LongLinesBroken());
+    EXPECT_EQ(document->SynMemo1->lines(), 4);
     EXPECT_FALSE(document->SynMemo1->ReadOnly());
     EXPECT_TRUE(document->SynMemo1->Modified());
     EXPECT_EQ(document->StatusText(), "The file no longer exists; Save writes the text back to it");

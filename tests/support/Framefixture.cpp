@@ -1,5 +1,7 @@
 #include "Framefixture.h"
 
+#include "documents/Snapshotstore.h"
+
 #include "app/Bookmarkstreeview.h"
 #include "app/Favoritefileslistview.h"
 #include "app/Fileslistview.h"
@@ -10,6 +12,7 @@
 #include "shell/Foldertree.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -75,6 +78,14 @@ void FrameFixture::TearDown()
 {
     Frame.reset();
     Settle();
+    // A frame destroyed with modified documents keeps their texts, as a
+    // crash would; they belong to this process's session, so the next test
+    // in the same process would count them as its own.
+    TSnapshotStore& store = TSnapshotStore::Instance();
+    store.Flush();
+    const QDir state(store.Folder());
+    for (const QString& name : state.entryList({QStringLiteral("*.snapshot")}, QDir::Files))
+        QFile::remove(state.filePath(name));
 }
 
 void FrameFixture::WriteIni(const QByteArray& content)

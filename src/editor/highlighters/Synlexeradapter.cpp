@@ -2,6 +2,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +17,13 @@ constexpr long AttachMargin = 100;
 constexpr std::size_t StyleChunk = 1 << 20;
 // Bytes of text read at once, at least.
 constexpr long TextWindow = 1 << 16;
+// A request that starts more than this many bytes above the first line on
+// screen colours the screen as an island (a few milliseconds of tokenising).
+constexpr long FarBytes = 512 * 1024;
+// The slices that colour the lines above an island: their length, and the
+// lines coloured between two looks at the clock.
+constexpr qint64 SliceMilliseconds = 4;
+constexpr long SliceLines = 256;
 
 QFont StyledFont(const QFont& base, int style)
 {
@@ -107,6 +117,7 @@ void TSynLexerAdapter::setEditor(QsciScintilla* editor)
         FAttaching = true;
         FStyledLines = 0;
         FDirtyTo = -1;
+        FIsland.reset();
     }
 }
 
@@ -157,6 +168,7 @@ void TSynLexerAdapter::Invalidate()
 {
     FStyledLines = 0;
     FDirtyTo = -1;
+    FIsland.reset();
     if (editor() != FEditor)
         return;
     if (FHadStrikeOut || UsesStrikeOut()) {
@@ -183,6 +195,18 @@ void TSynLexerAdapter::DocumentModified(int position, int modificationType, int 
         FDirtyTo = std::max(line, FDirtyTo + linesAdded);
     const long lastEdited = line + std::max(linesAdded, 0);
     FDirtyTo = std::max(FDirtyTo, lastEdited);
+    if (!FIsland)
+        return;
+    // The island moves with the lines above it and ends at an edit inside
+    // it: the lines below the edit are asked for again when shown.
+    if (line - std::min(linesAdded, 0) < FIsland->Start) {
+        FIsland->Start += linesAdded;
+        FIsland->End += linesAdded;
+    } else if (line < FIsland->End) {
+        FIsland->End = line;
+    }
+    if (FIsland->End <= FIsland->Start)
+        FIsland.reset();
 }
 
 long TSynLexerAdapter::LastLineToShow() const
@@ -198,6 +222,116 @@ void TSynLexerAdapter::styleText(int start, int end)
     QsciScintilla* const editor = this->editor();
     if (!editor)
         return;
+    if (FHighlighter->Enabled() && end > start) {
+        const auto send = [editor](unsigned int message, long wParam = 0, long lParam = 0) {
+            return editor->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+        };
+        const long documentLength = send(QsciScintillaBase::SCI_GETLENGTH);
+        const long firstLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, start);
+        long lastLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, std::max<long>(start, std::min<long>(end, documentLength) - 1));
+        if (FAttaching)
+            lastLine = std::min(lastLine, LastLineToShow());
+        if (StyleIsland(firstLine, lastLine)) {
+            FAttaching = false;
+            return;
+        }
+    }
+    StyleRange(start, end);
+    // Coloured on from above into the island: its lines are coloured from
+    // the true state as far as this went, and the rest is asked for again.
+    if (FIsland && FStyledLines > FIsland->Start)
+        FIsland.reset();
+}
+
+bool TSynLexerAdapter::StyleIsland(long firstLine, long lastLine)
+{
+    const auto send = [this](unsigned int message, long wParam = 0, long lParam = 0) {
+        return FEditor->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+    };
+    if (lastLine > LastLineToShow())
+        return false;
+    const long visibleFirst = send(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE, send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    const long from = std::min(visibleFirst, lastLine);
+    const long requestStart = send(QsciScintillaBase::SCI_POSITIONFROMLINE, firstLine);
+    if (send(QsciScintillaBase::SCI_POSITIONFROMLINE, from) - requestStart <= FarBytes)
+        return false;
+    const long lineCount = send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const auto lineStart = [&](long line) {
+        return line >= lineCount ? send(QsciScintillaBase::SCI_GETLENGTH) : send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    };
+    if (FIsland && from >= FIsland->Start && from <= FIsland->End) {
+        // Scrolled within the island, or on below it: its colouring goes on
+        // from the state its last line left.
+        if (lastLine >= FIsland->End) {
+            const auto state = static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, FIsland->End - 1));
+            StyleRange(lineStart(FIsland->End), lineStart(lastLine + 1), state);
+            FIsland->End = lastLine + 1;
+        }
+    } else {
+        // Coloured from the state a text starts in, which is the state of
+        // most lines of most files; the slices find out.
+        StyleRange(lineStart(from), lineStart(lastLine + 1), TSynRangeState(0));
+        FIsland = TIsland{from, lastLine + 1, TSynRangeState(0)};
+    }
+    // Styling ends, for the editor, where it ended before the request.
+    send(QsciScintillaBase::SCI_STARTSTYLING, requestStart);
+    ScheduleSlice();
+    return true;
+}
+
+void TSynLexerAdapter::ScheduleSlice()
+{
+    if (FSliceScheduled)
+        return;
+    FSliceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        FSliceScheduled = false;
+        ColourSlice();
+    });
+}
+
+void TSynLexerAdapter::ColourSlice()
+{
+    if (!FIsland || editor() != FEditor || !FHighlighter->Enabled()) {
+        FIsland.reset();
+        return;
+    }
+    const auto send = [this](unsigned int message, long wParam = 0, long lParam = 0) {
+        return FEditor->SendScintilla(message, static_cast<unsigned long>(wParam), lParam);
+    };
+    const auto lineStart = [&](long line) {
+        return line >= send(QsciScintillaBase::SCI_GETLINECOUNT) ? send(QsciScintillaBase::SCI_GETLENGTH)
+                                                                 : send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (FIsland && clock.elapsed() < SliceMilliseconds) {
+        const long from = send(QsciScintillaBase::SCI_LINEFROMPOSITION, send(QsciScintillaBase::SCI_GETENDSTYLED));
+        if (from >= FIsland->Start) {
+            const TIsland island = *FIsland;
+            FIsland.reset();
+            const auto found = island.Start > 0
+                                   ? static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, island.Start - 1))
+                                   : TSynRangeState(0);
+            if (from == island.Start && found == island.StartState) {
+                // The island was coloured from the state it has: it stands.
+                FStyledLines = std::max(FStyledLines, island.End);
+                send(QsciScintillaBase::SCI_STARTSTYLING, lineStart(island.End));
+            } else {
+                StyleRange(lineStart(from), lineStart(island.End));
+            }
+            break;
+        }
+        StyleRange(lineStart(from), lineStart(std::min(FIsland->Start, from + SliceLines)));
+    }
+    if (FIsland)
+        ScheduleSlice();
+}
+
+void TSynLexerAdapter::StyleRange(long start, long end, std::optional<TSynRangeState> fromState)
+{
+    QsciScintilla* const editor = this->editor();
+    const bool island = fromState.has_value();
     const long documentLength = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     const long requestEnd = std::min<long>(end, documentLength);
     if (requestEnd <= start)
@@ -209,8 +343,8 @@ void TSynLexerAdapter::styleText(int start, int end)
     const long firstLine = line;
     long lastLine = send(QsciScintillaBase::SCI_LINEFROMPOSITION, requestEnd - 1);
     const long lineCount = send(QsciScintillaBase::SCI_GETLINECOUNT);
-    const bool attaching = FAttaching;
-    FAttaching = false;
+    const bool attaching = FAttaching && !island;
+    FAttaching = FAttaching && island;
     if (attaching)
         lastLine = std::min(lastLine, LastLineToShow());
     long position = send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
@@ -251,14 +385,16 @@ void TSynLexerAdapter::styleText(int start, int end)
         }
     };
 
-    TSynRangeState state = line > 0 ? static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line - 1)) : 0;
+    TSynRangeState state = island ? *fromState
+                           : line > 0 ? static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line - 1))
+                                      : 0;
     const long dirtyTo = FDirtyTo;
     const long styledBefore = FStyledLines;
     bool stateUnchanged = false; // the previous line left the state stored for it
     for (; line < lineCount && position < documentLength; ++line) {
-        if (line > lastLine && (stateUnchanged || line >= styledBefore || attaching))
+        if (line > lastLine && (island || stateUnchanged || line >= styledBefore || attaching))
             break; // past the request, go on only while states disagree over lines styled before
-        if (stateUnchanged && !attaching && line > dirtyTo && line < styledBefore) {
+        if (stateUnchanged && !island && !attaching && line > dirtyTo && line < styledBefore) {
             // This line and those below it up to the end of what was styled
             // before are unchanged and start in their old state: their
             // styles and states hold. Skip them.
@@ -303,8 +439,11 @@ void TSynLexerAdapter::styleText(int start, int end)
         if (strikeOut)
             send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, position, lineLength + endLength);
         FTokens.clear();
-        const TSynRangeState next
-            = FHighlighter->TokenizeLine(std::string_view(lineStart, static_cast<std::size_t>(lineLength)), state, FTokens);
+        const long colouredLength = std::min(lineLength, ColouredLineLength);
+        TSynRangeState next
+            = FHighlighter->TokenizeLine(std::string_view(lineStart, static_cast<std::size_t>(colouredLength)), state, FTokens);
+        if (colouredLength < lineLength)
+            next = state;
         const std::size_t base = FStyles.size();
         FStyles.resize(base + static_cast<std::size_t>(lineLength + endLength), plain);
         char* const styles = FStyles.data() + base;
@@ -312,15 +451,15 @@ void TSynLexerAdapter::styleText(int start, int end)
         for (const TSynToken& token : FTokens) {
             // The contract keeps tokens inside the line; clamp anyway so that
             // a faulty highlighter cannot write past it.
-            const std::size_t from = std::min<std::size_t>(token.start, static_cast<std::size_t>(lineLength));
-            const std::size_t to = std::min<std::size_t>(from + token.length, static_cast<std::size_t>(lineLength));
+            const std::size_t from = std::min<std::size_t>(token.start, static_cast<std::size_t>(colouredLength));
+            const std::size_t to = std::min<std::size_t>(from + token.length, static_cast<std::size_t>(colouredLength));
             const char style = token.attribute < attributeCount ? static_cast<char>(token.attribute) : plain;
             std::memset(styles + from, style, to - from);
             if (strikeOut && style != plain && (FHighlighter->GetAttribute(style)->Style() & fsStrikeOut) != 0)
                 send(QsciScintillaBase::SCI_INDICATORFILLRANGE, position + static_cast<long>(from), static_cast<long>(to - from));
         }
         // The line end takes the style of the line's last byte.
-        if (lineLength > 0 && endLength > 0)
+        if (lineLength > 0 && endLength > 0 && colouredLength == lineLength)
             std::memset(styles + lineLength, styles[lineLength - 1], static_cast<std::size_t>(endLength));
         if (FStyles.size() >= StyleChunk)
             flush();
@@ -328,11 +467,13 @@ void TSynLexerAdapter::styleText(int start, int end)
         const auto stored = static_cast<TSynRangeState>(send(QsciScintillaBase::SCI_GETLINESTATE, line));
         if (stored != next)
             send(QsciScintillaBase::SCI_SETLINESTATE, line, static_cast<long>(next));
-        stateUnchanged = stored == next && line < styledBefore;
+        stateUnchanged = !island && stored == next && line < styledBefore;
         state = next;
         position += lineLength + endLength;
     }
     flush();
+    if (island)
+        return;
     // Lines styled so far form one run from the top only when this request
     // started inside the earlier run.
     if (firstLine <= FStyledLines)

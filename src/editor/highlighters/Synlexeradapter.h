@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 
+#include <optional>
 #include <vector>
 
 class QsciScintilla;
@@ -35,6 +36,22 @@ class QsciScintilla;
 // that changes no state restyles only its own line. Attaching to an editor
 // styles only what can be shown, not the whole document. Only the adapter may
 // set the editor's styles and line states.
+//
+// A request for lines on screen far below what was styled (a jump to the end
+// of a large document) does not colour everything above them at once: the
+// lines on screen are coloured from the state a text starts in, as an
+// "island", and the lines from the end of what was styled down to the island
+// are coloured in slices of a few milliseconds between turns of the event
+// loop. When the slices reach the island and find the state it was coloured
+// from, the island stands; otherwise its lines are coloured again. Either
+// way the result is that of colouring from the top. The editor is told that
+// styling ends where the slices are, so that it asks again for whatever it
+// shows below them; lines inside the island are not coloured twice.
+//
+// A line longer than ColouredLineLength is coloured up to that length and
+// plain after it, and leaves the state it started in: tokenising megabytes
+// of one line on each key typed into it would hold the window, and what a
+// cut-off token would leave is no better a guess than the state before it.
 class TSynLexerAdapter : public QsciLexerCustom {
     Q_OBJECT
 
@@ -46,6 +63,8 @@ public:
 
     TSynCustomHighlighter* Highlighter() const { return FHighlighter; }
     int PlainStyle() const { return FHighlighter->GetAttribCount(); }
+    // Bytes of a line that are coloured; the rest of a longer line is plain.
+    static constexpr long ColouredLineLength = 65536;
     // The indicator that draws strike-out.
     static constexpr int StrikeOutIndicator = 9;
 
@@ -61,8 +80,26 @@ public:
     void setEditor(QsciScintilla* editor) override;
     void styleText(int start, int end) override;
 
+    // Lines still to be coloured in slices (0: all that was asked for is).
+    bool ColouringPending() const { return FIsland.has_value(); }
+
 private:
+    // Lines coloured from a state taken for granted, [Start, End).
+    struct TIsland {
+        long Start = 0;
+        long End = 0;
+        TSynRangeState StartState = 0;
+    };
+
     void HighlighterChanged();
+    // Styles [start, end) as requested. With `fromState`, the lines are
+    // coloured from that state, unconditionally, as an island; otherwise
+    // from the state stored above them, as described above.
+    void StyleRange(long start, long end, std::optional<TSynRangeState> fromState = std::nullopt);
+    // A request far below the styled lines: the island on screen.
+    bool StyleIsland(long firstLine, long lastLine);
+    void ScheduleSlice();
+    void ColourSlice();
     void ApplyStyles();
     void Invalidate();
     void DocumentModified(int position, int modificationType, int linesAdded);
@@ -87,4 +124,9 @@ private:
     long FDirtyTo = -1;
     std::vector<TSynToken> FTokens;
     std::vector<char> FStyles;
+    std::optional<TIsland> FIsland;
+    // Lines below the island's end that the slices colour after dropping an
+    // island that was coloured from the wrong state.
+    long FSliceTarget = -1;
+    bool FSliceScheduled = false;
 };

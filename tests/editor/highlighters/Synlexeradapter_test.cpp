@@ -6,7 +6,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontDatabase>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -278,7 +280,9 @@ TEST(Adapter, AttachingToALargeDocumentStylesOnlyWhatShows)
     const long styled = editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
     EXPECT_GT(styled, 0);
     EXPECT_LT(styled, editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) / 10);
-    EXPECT_EQ(StyleAt(*editor, 150000), TSynCppSyn::atComment);
+    // Coloured up to the limit only; the line leaves the state it began in.
+    EXPECT_EQ(StyleAt(*editor, TSynLexerAdapter::ColouredLineLength - 1), TSynCppSyn::atComment);
+    EXPECT_NE(StyleAt(*editor, 150000), TSynCppSyn::atComment);
     EXPECT_EQ(StyleAt(*editor, 200008), TSynCppSyn::atReservedWord);
 
     // Asking for more styles the rest, with the states carried on.
@@ -291,5 +295,124 @@ TEST(Adapter, AttachingToALargeDocumentStylesOnlyWhatShows)
     }
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
+
+// Counts the lines tokenised, to tell what a jump coloured.
+class TCountedCppSyn : public TSynCppSyn {
+public:
+    TSynRangeState TokenizeLine(std::string_view line, TSynRangeState state, std::vector<TSynToken>& tokens) const override
+    {
+        ++Calls;
+        return TSynCppSyn::TokenizeLine(line, state, tokens);
+    }
+    mutable long Calls = 0;
+};
+
+// About 3 MB of C++ whose block comments, raw strings and continued macros
+// span lines, so that the state at a line far down is seldom the first one.
+QString JumpFixture()
+{
+    QString text;
+    for (int block = 0; block < 2000; ++block) {
+        text += QStringLiteral("int value%1 = %1; // line comment\n").arg(block);
+        if (block % 7 == 3) {
+            text += QStringLiteral("/* a comment\n");
+            for (int i = 0; i < 30; ++i)
+                text += QStringLiteral("   still the comment %1 int x = 0;\n").arg(i);
+            text += QStringLiteral("*/ int after%1;\n").arg(block);
+        } else if (block % 7 == 5) {
+            text += QStringLiteral("const char* raw = R\"x(first\n");
+            for (int i = 0; i < 20; ++i)
+                text += QStringLiteral("raw %1 \"quoted\" /* not a comment\n").arg(i);
+            text += QStringLiteral(")x\";\n#define M(a) \\\n   (a + 1)\n");
+        } else {
+            for (int i = 0; i < 25; ++i)
+                text += QStringLiteral("  call(%1, \"text\", 'c', 0x%1);\n").arg(i);
+        }
+    }
+    return text;
+}
+
+// Every style byte of lines [0, lines).
+std::string Styles(QsciScintilla& editor, long lines)
+{
+    const long end = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines));
+    std::string styles;
+    for (long position = 0; position < end; ++position)
+        styles += static_cast<char>(StyleAt(editor, position));
+    return styles;
+}
+
+struct JumpCase {
+    const char* name;
+    // Lines to bring to the top of the view in turn, as fractions of the text.
+    std::vector<double> tops;
+    // Opens a block comment at the top after the jumps, while colouring goes on.
+    bool editAtTop = false;
+    // Then to the line of this text's first occurrence in the second half.
+    const char* needle = nullptr;
+};
+
+class AdapterJumps : public ::testing::TestWithParam<JumpCase> {};
+
+// A jump far down colours the lines on screen, not every line above them; the
+// lines above are coloured in slices afterwards, and what shows is then what
+// colouring from the top gives.
+TEST_P(AdapterJumps, ColourOnlyTheScreenAndEndAsColouringFromTheTop)
+{
+    const QString text = JumpFixture();
+    TSynCppSyn reference;
+    auto full = MakeEditor();
+    Attach(*full, reference);
+    full->setText(text);
+
+    TCountedCppSyn cpp;
+    auto editor = MakeEditor();
+    TSynLexerAdapter* adapter = Attach(*editor, cpp);
+    editor->setText(text);
+    editor->show();
+    editor->viewport()->repaint();
+    const long lineCount = editor->lines();
+    std::vector<long> tops;
+    for (double top : GetParam().tops)
+        tops.push_back(std::min(lineCount - 1, static_cast<long>(top * lineCount)));
+    if (GetParam().needle)
+        tops.push_back(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                             static_cast<unsigned long>(text.toUtf8().indexOf(GetParam().needle, text.size() / 2))));
+    for (long line : tops) {
+        editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line));
+        cpp.Calls = 0;
+        editor->viewport()->repaint();
+        EXPECT_LT(cpp.Calls, 500) << "lines coloured for the jump to " << line;
+    }
+    if (GetParam().editAtTop) {
+        editor->insertAt(QStringLiteral("/*"), 0, 0);
+        full->insertAt(QStringLiteral("/*"), 0, 0);
+        editor->viewport()->repaint();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !adapter->ColouringPending(); }, 60000));
+    editor->viewport()->repaint();
+
+    const long shown = std::min<long>(lineCount,
+                                      editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                                            editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE))
+                                          + editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    const long end = full->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(shown));
+    full->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, end);
+    const std::string expected = Styles(*full, shown);
+    const std::string got = Styles(*editor, shown);
+    ASSERT_EQ(got.size(), expected.size());
+    const auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(differs.first == got.end())
+        << "first difference at byte " << (differs.first - got.begin()) << " of " << got.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapter, AdapterJumps,
+    ::testing::Values(JumpCase{"ToTheEnd", {1.0}}, JumpCase{"IntoTheMiddle", {0.5}},
+                      JumpCase{"IntoABlockComment", {}, false, "still the comment 15"},
+                      JumpCase{"IntoARawString", {}, false, "raw 10 "},
+                      JumpCase{"DownThenFurtherDown", {0.3, 0.7, 1.0}},
+                      JumpCase{"DownThenBackUp", {0.9, 0.4}}, JumpCase{"ToTheEndThenAnEditAtTheTop", {1.0}, true}),
+    [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
 
 } // namespace
