@@ -243,20 +243,27 @@ int TSnapshotStore::NewId()
     return ++FLastId;
 }
 
+TSnapshotStore::TRequest& TSnapshotStore::RestartRequest(int id, QByteArray path)
+{
+    // What was queued before is replaced, except a snapshot still to be
+    // taken over (AdoptFrom), which stays to be renamed first.
+    TRequest& request = FQueue[id];
+    QByteArray adoptFrom = std::move(request.AdoptFrom);
+    request = TRequest{};
+    request.Path = std::move(path);
+    request.AdoptFrom = std::move(adoptFrom);
+    return request;
+}
+
 void TSnapshotStore::Write(int id, QByteArray path, QByteArray text)
 {
     {
         std::lock_guard lock(FMutex);
         // A claimed snapshot still waiting to be taken over is renamed
         // first and then overwritten, so it is not left behind.
-        TRequest& request = FQueue[id];
-        request.Remove = false;
-        request.Path = std::move(path);
+        TRequest& request = RestartRequest(id, std::move(path));
         request.HasText = true;
         request.Text = std::move(text);
-        request.Base.reset();
-        request.Edits.clear();
-        request.TextInAdopted = false;
     }
     FWake.notify_all();
 }
@@ -265,14 +272,7 @@ void TSnapshotStore::Begin(int id, QByteArray path, TSnapshotBase base)
 {
     {
         std::lock_guard lock(FMutex);
-        TRequest& request = FQueue[id];
-        request.Remove = false;
-        request.Path = std::move(path);
-        request.HasText = false;
-        request.Text.clear();
-        request.Base = std::move(base);
-        request.Edits.clear();
-        request.TextInAdopted = false;
+        RestartRequest(id, std::move(path)).Base = std::move(base);
     }
     FWake.notify_all();
 }

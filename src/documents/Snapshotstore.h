@@ -159,6 +159,9 @@ private:
         qint64 LastPosition = 0;
     };
 
+    // The request for `id` made anew for `path`; FMutex is held.
+    TRequest& RestartRequest(int id, QByteArray path);
+
     // Worker thread.
     void Run();
     bool OpenSession();
