@@ -12,11 +12,13 @@
 #include <QAccessible>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +41,12 @@ QFont FixedFont(int pointSize)
     font.setPointSize(pointSize);
     return font;
 }
+
+constexpr int TextPointSize = 10;
+constexpr int LineNumberPointSize = 8;
+// Right of a line number the editor leaves this many pixels, whatever the
+// font or the zoom.
+constexpr int EditorNumberPadding = 3;
 
 // Bytes the UTF-8 text of a file of `fileSize` bytes beginning with `start`
 // takes, about: half a UTF-16 file's, a quarter of a UTF-32 file's (more for
@@ -109,14 +117,18 @@ TSynMemo::TSynMemo(QWidget* parent) : QsciScintilla(parent)
             [this](int position, int type, const char* text, int length) { TellReadersOfEdit(position, type, text, length); });
     connect(this, &QsciScintilla::modificationChanged, this, [this](bool) { ModifiedChanged(); });
     connect(this, &QsciScintilla::linesChanged, this, &TSynMemo::UpdateGutterWidth);
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        UpdateGutterWidth();
+        emit ZoomChanged(Zoom());
+    });
 }
 
 TSynMemo::~TSynMemo() = default;
 
 void TSynMemo::ApplyDefaults()
 {
-    setFont(FixedFont(10));
-    setMarginsFont(FixedFont(8));
+    setFont(FixedFont(TextPointSize));
+    setMarginsFont(FixedFont(LineNumberPointSize));
     setMarginLineNumbers(0, true);
     setMarginWidth(1, 0);
     setMarginWidth(2, 0);
@@ -155,10 +167,39 @@ void TSynMemo::ShowPlaceholdersInHex()
 void TSynMemo::UpdateGutterWidth()
 {
     const int digits = static_cast<int>(QString::number(std::max(lines(), 1)).size());
-    if (digits == FGutterDigits)
+    const int zoom = Zoom();
+    if (digits == FGutterDigits && zoom == FGutterZoom)
         return;
     FGutterDigits = digits;
-    setMarginWidth(0, QString(digits + 1, u'9'));
+    FGutterZoom = zoom;
+    // Measured in the font the numbers are drawn in, at the zoom's size (the
+    // editor draws no font below 2 points), on this screen: the editor's own
+    // measure of a sample text is cut to whole pixels and its room beside
+    // the number does not grow with the font, so at large scales the digits
+    // met the text. Half a digit of room on each side, the editor's fixed
+    // padding on the right besides.
+    QFont font = FixedFont(LineNumberPointSize);
+    font.setPointSizeF(std::max(2.0, font.pointSizeF() + zoom));
+    const QFontMetricsF metrics(font, viewport());
+    const int room = static_cast<int>(std::ceil(metrics.horizontalAdvance(u'9') / 2));
+    const qreal number = metrics.horizontalAdvance(QString(digits, u'9'));
+    setMarginWidth(0, static_cast<int>(std::ceil(number)) + room + EditorNumberPadding);
+    SendScintilla(SCI_SETMARGINLEFT, 0UL, static_cast<long>(std::max(room, 1)));
+}
+
+int TSynMemo::Zoom() const
+{
+    return static_cast<int>(const_cast<TSynMemo*>(this)->SendScintilla(SCI_GETZOOM));
+}
+
+void TSynMemo::SetZoom(int zoom)
+{
+    zoomTo(std::clamp(zoom, MinZoom, MaxZoom));
+}
+
+void TSynMemo::SetWordWrap(bool wrap)
+{
+    setWrapMode(wrap ? WrapWord : WrapNone);
 }
 
 void TSynMemo::LoadFromFile(const QString& path, const QByteArray& encoding)
@@ -478,10 +519,12 @@ void TSynMemo::AttachLexer()
     } else {
         setLexer(nullptr);
         // Without a lexer QScintilla falls back to its own fonts.
-        setFont(FixedFont(10));
+        setFont(FixedFont(TextPointSize));
     }
-    setMarginsFont(FixedFont(8));
+    setMarginsFont(FixedFont(LineNumberPointSize));
     delete old;
+    FGutterDigits = 0;
+    UpdateGutterWidth();
 }
 
 void TSynMemo::recolor(int start, int end)

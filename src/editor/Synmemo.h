@@ -162,6 +162,18 @@ public:
     // Draws one line (1-based; -1 for none) in the given colours.
     void SetSpecialLine(int line, TColor foreground, TColor background);
 
+    // Points added to every font of the editor, line numbers included,
+    // within MinZoom..MaxZoom (the editor's own limits). Ctrl+wheel and the
+    // editor's zoom keys change it too; ZoomChanged tells of every change.
+    static constexpr int MinZoom = -10;
+    static constexpr int MaxZoom = 20;
+    int Zoom() const;
+    void SetZoom(int zoom);
+    // Long lines continue on the next rows at a word's start, not beyond the
+    // right edge.
+    bool WordWrap() const { return wrapMode() != WrapNone; }
+    void SetWordWrap(bool wrap);
+
     // Finds `search` from the caret (forwards, or backwards with
     // ssoBackwards), selects the match and scrolls it into view. No wrap
     // around. A non-empty `replace` is not supported: the editor only finds.
@@ -194,6 +206,9 @@ public:
 
     std::function<void(int changes)> OnStatusChange;
 
+signals:
+    void ZoomChanged(int zoom);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -214,6 +229,8 @@ private:
     void ShowPlaceholdersInHex();
     void AttachLexer();
     void ApplyDefaults();
+    // Sizes the line-number margin for the line count's digits at the
+    // present zoom (again when either changes).
     void UpdateGutterWidth();
     void ModifiedChanged();
     void TellReadersOfEdit(int position, int type, const char* text, int length);
@@ -247,6 +264,7 @@ private:
     int FLastCaretX = 1;
     int FLastCaretY = 1;
     int FGutterDigits = 0;
+    int FGutterZoom = 0;
     int FSpecialLine = -1;
     QPointer<QObject> FSearchJob; // the TRegexSearchJob of a search in slices
     bool FLongLinesBroken = false;
