@@ -28,6 +28,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -45,6 +47,7 @@ TDocumentManager::TDocumentManager(TIniFile& iniFile, QMdiArea& area, QWidget& w
     CreateHighlighters();
     FDialogFilter = LoadSyntaxSettings(FIniFile, FHighlighters);
     SetFallbackEncoding(Settings::Read(FIniFile, Settings::FallbackEncoding).toLatin1());
+    FZoom = Settings::Read(FIniFile, Settings::EditorZoom);
     connect(&area, &QMdiArea::subWindowActivated, this, &TDocumentManager::ScheduleSessionRecord);
 }
 
@@ -222,6 +225,8 @@ TChildForm* TDocumentManager::CreateDocument(const QString& FileName, qint64 Pos
     try {
         TSynCustomHighlighter* highlighter = PickHighlighter(FileName);
         document = new TChildForm(FileName, this);
+        document->SynMemo1->SetZoom(FZoom);
+        connect(document->SynMemo1, &TSynMemo::ZoomChanged, this, &TDocumentManager::SetZoom);
         window = FArea->addSubWindow(document);
         // Painted once in its place. Only the new window waits for it: held
         // for the whole area, every open would visit every other document's
@@ -304,6 +309,16 @@ void TDocumentManager::ApplySettings()
     SetFallbackEncoding(Settings::Read(FIniFile, Settings::FallbackEncoding).toLatin1());
     FRecentFiles.SetMaxAllowed(Settings::Read(FIniFile, Settings::MaxRecentAllowed));
     FRecentFiles.SetMaxDisplayed(Settings::Read(FIniFile, Settings::MaxRecentDisplayed));
+}
+
+void TDocumentManager::SetZoom(int zoom)
+{
+    zoom = std::clamp(zoom, TSynMemo::MinZoom, TSynMemo::MaxZoom);
+    if (zoom == FZoom)
+        return;
+    FZoom = zoom;
+    for (TChildForm* document : Documents())
+        document->SynMemo1->SetZoom(zoom);
 }
 
 void TDocumentManager::ScheduleSessionRecord()

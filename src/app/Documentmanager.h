@@ -108,6 +108,13 @@ public:
     // Takes over what the Settings dialog changed in the recent files.
     void ApplySettings();
 
+    // --- The documents' zoom ---
+    // Points added to every document's fonts (kept in "EditorZoom" by the
+    // frame), new documents' too; a document zoomed on its own (Ctrl+wheel)
+    // sets it for all of them.
+    int Zoom() const { return FZoom; }
+    void SetZoom(int zoom);
+
     // --- Unsaved text ---
     // Writes the unsaved text of every modified document to disk and waits
     // for it: the program may have to end before anyone answers a question.
@@ -188,6 +195,7 @@ private:
     bool FSessionRecordPending = false;
     bool FSessionRecordFailed = false;
     bool FFindDialogShown = false;
+    int FZoom = 0;
     bool FEnding = false;
     // Restores kept texts while the user watches; null when it does not.
     TSnapshotRestorer* FRestorer = nullptr;

@@ -68,6 +68,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent)
     CreateMenus();
     FDocuments = std::make_unique<TDocumentManager>(*IniFile, *MDIClient, *this);
     connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateCaption);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TMainForm::DocumentActivated);
     connect(MDIClient, &QMdiArea::subWindowActivated, this,
             [this] { FoldersFilesPanel->SetDocumentsOpen(FDocuments->Count() > 0); });
     NameControlsForScreenReaders();
@@ -75,6 +76,7 @@ TMainForm::TMainForm(const QString& iniPath, QWidget* parent)
     WireDocuments();
     WirePanel();
     LoadWindowSettings();
+    ApplyDocumentView();
     FoldersFilesPanel->LoadLists();
     FDocuments->Start();
     UpdateDocumentCommands();
@@ -159,6 +161,10 @@ void TMainForm::CreateMenus()
     FindPrevious1 = AddItem(Search1, "FindPrevious1", QStringLiteral("Find &Previous"), true,
                             QKeySequence(Qt::SHIFT | Qt::Key_F3));
     Replace1 = AddItem(Search1, "Replace1", QStringLiteral("&Replace..."), true, QKeySequence(Qt::CTRL | Qt::Key_H));
+    // The document's own Alt+G, and Ctrl+G as other editors have it; the
+    // frame holds both, so they work wherever the focus is.
+    GoToLineNumber1 = AddItem(Search1, "GoToLineNumber1", QStringLiteral("&Go To Line..."));
+    GoToLineNumber1->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::Key_G)});
     Named(Search1->addSeparator(), "N1");
     FindInFiles1 = AddItem(Search1, "FindInFiles1", QStringLiteral("Find &In Files..."), true,
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
@@ -180,6 +186,7 @@ void TMainForm::CreateMenus()
     HideFoldersFiles = AddItem(Options1, "HideFoldersFiles", QStringLiteral("&Hide Folders/Files"));
 
     View1 = Named(MainMenu1->addMenu(QStringLiteral("&View")), "View1");
+    CreateViewCommands();
     Arrange1 = AddItem(View1, "Arrange1", QStringLiteral("&Arrange Windows"));
     Cascade1 = AddItem(View1, "Cascade1", QStringLiteral("&Cascade Windows"));
     Tile1 = AddItem(View1, "Tile1", QStringLiteral("&Tile Windows"));
@@ -220,6 +227,10 @@ void TMainForm::CreateMenus()
     connect(FindNext1, &QAction::triggered, this, &TMainForm::FindNext1Click);
     connect(FindPrevious1, &QAction::triggered, this, &TMainForm::FindPrevious1Click);
     connect(Replace1, &QAction::triggered, this, &TMainForm::Replace1Click);
+    connect(GoToLineNumber1, &QAction::triggered, this, [this] {
+        if (TChildForm* document = FDocuments->ActiveDocument())
+            document->GoToLine1Click();
+    });
     // Replacing is offered on a document that may be changed.
     connect(Search1, &QMenu::aboutToShow, this, [this] {
         const TChildForm* document = FDocuments->ActiveDocument();
@@ -272,8 +283,10 @@ void TMainForm::UpdateDocumentCommands()
     // The commands on a document show while there is one; Close All while
     // there are two.
     const int count = MDIClient ? FDocuments->Count() : 0;
-    for (QAction* item : {Close1, Save1, SaveAs1, ReopenWithEncoding1, SaveWithEncoding1, ExportHtml1, Find1, FindNext1, FindPrevious1, Replace1, Arrange1, Cascade1,
-                          Tile1, View1->findChild<QAction*>(QStringLiteral("N6"))})
+    for (QAction* item : {Close1, Save1, SaveAs1, ReopenWithEncoding1, SaveWithEncoding1, ExportHtml1, Find1, FindNext1, FindPrevious1, Replace1, GoToLineNumber1, Arrange1, Cascade1,
+                          Tile1, View1->findChild<QAction*>(QStringLiteral("N6")), WordWrap1, ZoomIn1, ZoomOut1, ResetZoom1,
+                          NextDocument1, PreviousDocument1, View1->findChild<QAction*>(QStringLiteral("N8")),
+                          View1->findChild<QAction*>(QStringLiteral("N9"))})
         item->setVisible(count > 0);
     CloseAll1->setVisible(count > 1);
     // The View menu also brings back the search results, documents or not.
@@ -316,6 +329,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Ctrl let go in another window never reaches this one.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && MDIClient)
+        EndDocumentWalk();
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !IniFile)
         return;
     FoldersFilesPanel->RereadLists();
@@ -357,6 +373,7 @@ void TMainForm::WriteFrameSettings()
     } else {
         Settings::Remove(*IniFile, Settings::MainWindowSize);
     }
+    Settings::WriteAddedKey(*IniFile, Settings::EditorZoom, FDocuments->Zoom());
     FoldersFilesPanel->WriteSettings();
 }
 

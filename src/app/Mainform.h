@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -26,6 +27,7 @@ class TFileIndexCache;
 class TSymbolNavigator;
 class TSplitter;
 struct TKeptResults;
+enum class TFrameKey;
 
 // The frame: one window from start to exit holding the Folders/Files panel on
 // the left, the documents (MDI children) on the right above the dock site for
@@ -75,6 +77,7 @@ private:
     QAction* FindNext1 = nullptr;
     QAction* FindPrevious1 = nullptr;
     QAction* Replace1 = nullptr;
+    QAction* GoToLineNumber1 = nullptr;
     QAction* FindInFiles1 = nullptr;
     QAction* GoToDefinition1 = nullptr;
     QAction* GoToSymbol1 = nullptr;
@@ -92,6 +95,42 @@ private:
     QAction* Cascade1 = nullptr;
     QAction* Tile1 = nullptr;
     QAction* About1 = nullptr;
+
+    // --- The View menu's document and focus commands (Mainformview.cpp) ---
+    QAction* WordWrap1 = nullptr;
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ResetZoom1 = nullptr;
+    QAction* NextDocument1 = nullptr;
+    QAction* PreviousDocument1 = nullptr;
+    QAction* NextPane1 = nullptr;
+    QAction* PreviousPane1 = nullptr;
+    // Adds them to the View menu and has their keys work wherever the focus
+    // is in the frame.
+    void CreateViewCommands();
+    void RunFrameKey(TFrameKey key);
+    // The word-wrap check follows the active document.
+    void UpdateViewCommands();
+    // A document became the active one: the most recently used, unless a
+    // walk of Ctrl+Tab is passing by it.
+    void DocumentActivated(QMdiSubWindow* window);
+    // Goes `step` documents further in the order of their last use (the walk
+    // lasts while Ctrl is held, EndDocumentWalk ends it).
+    void StepDocument(int step);
+    void EndDocumentWalk();
+    // The focus to the next (step 1) or previous (-1) of the panes: the
+    // panel's page, the active document, the search results.
+    void StepPane(int step);
+    QWidget* PanelFocusTarget() const;
+    void FocusDocument(QMdiSubWindow* window);
+    // The documents' windows, most recently used first.
+    QList<QPointer<QMdiSubWindow>> FDocumentOrder;
+    // The order a walk of Ctrl+Tab goes through, taken when it began, and
+    // where it stands; empty when no walk is on.
+    QList<QPointer<QMdiSubWindow>> FWalk;
+    int FWalkIndex = 0;
+    // The control of the panel that had the focus last, which F6 goes back to.
+    QPointer<QWidget> FLastPanelFocus;
 
     // --- Handlers ---
     void ShowFoldersFilesClick();
@@ -163,6 +202,10 @@ private:
     QRect DocumentArea() const;
     void PlaceNewDocument(QMdiSubWindow* window);
     void ActivateFromWindowList(QMdiSubWindow* window);
+    // Documents as tabs of the area or as windows of their own, as the
+    // "TabbedDocuments" setting says; Arrange, Cascade and Tile act on
+    // windows only.
+    void ApplyDocumentView();
     void WriteFrameSettings();
     void FillViewMenu();
     TFindDialog* CreateFindDialog();

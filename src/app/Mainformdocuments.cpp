@@ -82,6 +82,7 @@ void TMainForm::Configure1Click()
     }
     FDocuments->ApplySettings();
     FoldersFilesPanel->ApplySettings();
+    ApplyDocumentView();
 }
 
 void TMainForm::About1Click()

@@ -5,6 +5,8 @@
 
 #include "Framebounds.h"
 #include "documents/Childform.h"
+#include "config/Settingsschema.h"
+#include "platform/Inifile.h"
 #include "platform/Textscan.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +228,36 @@ void TMainForm::Tile1Click()
         }
     }
     Arrange1Click();
+}
+
+void TMainForm::ApplyDocumentView()
+{
+    const bool tabbed = Settings::Read(*IniFile, Settings::TabbedDocuments);
+    for (QAction* item : {Arrange1, Cascade1, Tile1})
+        item->setEnabled(!tabbed);
+    if (tabbed == (MDIClient->viewMode() == QMdiArea::TabbedView))
+        return;
+    if (!tabbed) {
+        MDIClient->setViewMode(QMdiArea::SubWindowView);
+        return;
+    }
+    MDIClient->setViewMode(QMdiArea::TabbedView);
+    MDIClient->setDocumentMode(true);
+    MDIClient->setTabsClosable(true);
+    MDIClient->setTabsMovable(true);
+    // The area makes a new bar each time it turns to tabs; the bar closes a
+    // tab's document on a middle click of its own accord.
+    if (auto* bar = MDIClient->findChild<QTabBar*>()) {
+        bar->setObjectName(QStringLiteral("DocumentTabs"));
+        bar->setAccessibleName(QStringLiteral("Document tabs"));
+        // A tab names its file by the full path: a long one is cut at its
+        // start, so that the end, the file's own name, stays in sight, and
+        // several tabs fit side by side.
+        bar->setElideMode(Qt::ElideLeft);
+        bar->setStyleSheet(QStringLiteral("QTabBar::tab { max-width: 22em; }"));
+        bar->setExpanding(false);
+        bar->setUsesScrollButtons(true);
+    }
 }
 
 void TMainForm::ActivateFromWindowList(QMdiSubWindow* window)

@@ -13,12 +13,12 @@ static_assert(Filter.defaultValue == ffmAll && Filter.minimum == ffmAll && Filte
 
 namespace {
 
-constexpr std::array<const TKey*, 22> ValueKeys{
+constexpr std::array<const TKey*, 24> ValueKeys{
     &StoreWindowSizes, &MainWindowSize,       &ShowFoldersFiles, &VertDivider,      &HorzDivider,
     &ActivePageIndex,  &AutoHideFoldersFiles, &AutoHideDelay,    &MaxRecentAllowed, &MaxRecentDisplayed,
     &LoadPrevious,     &Filter,               &Extensions,       &MatchCase,        &WholeWord,
     &DirectionUp,      &SearchHighlightedText, &IncludeSubfolders, &SkipIgnoredFiles,
-    &RegularExpression, &LargeFileMegabytes, &FallbackEncoding,
+    &RegularExpression, &LargeFileMegabytes, &FallbackEncoding, &EditorZoom, &TabbedDocuments,
 };
 
 } // namespace

@@ -108,6 +108,11 @@ inline constexpr TIntegerKey LargeFileMegabytes{{SettingsSection, QLatin1StringV
 // the name of one of the known encodings (Textencoding).
 inline constexpr TStringKey FallbackEncoding{{SettingsSection, QLatin1StringView("FallbackEncoding")},
                                              QLatin1StringView("WINDOWS-1252")};
+// Points the documents' fonts are made larger (or smaller, below 0) by
+// View > Zoom In and Zoom Out, the same for every document.
+inline constexpr TIntegerKey EditorZoom{{SettingsSection, QLatin1StringView("EditorZoom")}, 0, -10, 20};
+// Documents as tabs of the document area instead of windows of their own.
+inline constexpr TBoolKey TabbedDocuments{{SettingsSection, QLatin1StringView("TabbedDocuments")}, false};
 
 // --- SEARCHOPTIONS ----------------------------------------------------------
 

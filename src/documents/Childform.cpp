@@ -159,9 +159,13 @@ void TChildForm::CreatePopupMenu()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     GoToLine1 = PopupMenu1->addAction(QStringLiteral("Go To Line..."));
     GoToLine1->setObjectName(QStringLiteral("GoToLine1"));
+    // Shown beside the item; the key itself belongs to the frame's Search
+    // menu, which has it wherever the focus is (two holders of one key would
+    // make it ambiguous, and neither would act). A document alone keeps it.
     GoToLine1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_G));
     GoToLine1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(GoToLine1);
+    if (!FHost)
+        addAction(GoToLine1);
     ReadOnly1 = PopupMenu1->addAction(QStringLiteral("Read-Only"));
     ReadOnly1->setObjectName(QStringLiteral("ReadOnly1"));
     ReadOnly1->setCheckable(true);

@@ -150,6 +150,9 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
                                  "LoadPreviousCheckBox", QStringLiteral("Load Previous Files on Startup"));
     WindowSizesCheckBox = Named(new QCheckBox(QStringLiteral("Store Main Window Sizes"), misc), "WindowSizesCheckBox",
                                 QStringLiteral("Store Main Window Sizes"));
+    TabbedDocumentsCheckBox = Named(new QCheckBox(QStringLiteral("Tabbed documents"), misc), "TabbedDocumentsCheckBox",
+                                    QStringLiteral("Tabbed documents"));
+    TabbedDocumentsCheckBox->setToolTip(QStringLiteral("Documents as tabs of the document area instead of windows of their own"));
     AutoHideCheckBox = Named(new QCheckBox(QStringLiteral("Auto Hide Folders Panel after "), misc), "AutoHideCheckBox",
                              QStringLiteral("Auto Hide Folders Panel"));
     AutoHideSpinEdit =
@@ -174,6 +177,7 @@ QWidget* TSettingsForm::CreateMiscOptionsPage()
     auto* miscLayout = new QVBoxLayout(misc);
     miscLayout->addWidget(LoadPreviousCheckBox);
     miscLayout->addWidget(WindowSizesCheckBox);
+    miscLayout->addWidget(TabbedDocumentsCheckBox);
     miscLayout->addLayout(autoHide);
     miscLayout->addWidget(SearchHighlightedTextCheckBox);
     miscLayout->addLayout(largeFile);
@@ -325,6 +329,7 @@ void TSettingsForm::LoadOptions()
 {
     LoadPreviousCheckBox->setChecked(Settings::Read(FIniFile, Settings::LoadPrevious));
     WindowSizesCheckBox->setChecked(Settings::Read(FIniFile, Settings::StoreWindowSizes));
+    TabbedDocumentsCheckBox->setChecked(Settings::Read(FIniFile, Settings::TabbedDocuments));
     AutoHideCheckBox->setChecked(Settings::Read(FIniFile, Settings::AutoHideFoldersFiles));
     // A delay above the range shows as the longest one, as the spin edit fits
     // it (the frame, reading it, hides at once).
@@ -370,6 +375,7 @@ void TSettingsForm::SaveOptions()
 {
     Settings::Write(FIniFile, Settings::LoadPrevious, LoadPreviousCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::StoreWindowSizes, WindowSizesCheckBox->isChecked());
+    Settings::WriteAddedKey(FIniFile, Settings::TabbedDocuments, TabbedDocumentsCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::AutoHideFoldersFiles, AutoHideCheckBox->isChecked());
     Settings::Write(FIniFile, Settings::AutoHideDelay, AutoHideCheckBox->isChecked() ? AutoHideSpinEdit->value() : 0);
     Settings::WriteAddedKey(FIniFile, Settings::LargeFileMegabytes, LargeFileSpinEdit->value());

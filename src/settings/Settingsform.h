@@ -46,6 +46,7 @@ public:
     QSpinBox* MaxRecentDisplayedSpinEdit;
     QCheckBox* LoadPreviousCheckBox;
     QCheckBox* WindowSizesCheckBox;
+    QCheckBox* TabbedDocumentsCheckBox;
     QCheckBox* AutoHideCheckBox;
     QSpinBox* AutoHideSpinEdit;
     QSpinBox* LargeFileSpinEdit;

@@ -268,7 +268,7 @@ TEST_F(DocumentCommandsTest, ViewMenuListsTheDocumentsWithTheActiveOneChecked)
     Q_EMIT MenuOf(*Frame, "View1")->aboutToShow();
     QStringList entries;
     for (QAction* action : MenuOf(*Frame, "View1")->actions())
-        if (action->isCheckable())
+        if (action->isCheckable() && action != MenuItem(*Frame, "WordWrap1"))
             entries << QString("%1%2").arg(action->isChecked() ? "*" : "").arg(action->text());
     EXPECT_EQ(entries, (QStringList{"&1 " + a, "*&2 " + b}));
 }

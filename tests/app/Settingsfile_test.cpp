@@ -150,7 +150,8 @@ TEST_F(SettingsFileTest, AFileWithoutTheScopeKeysIsWrittenBackUnchanged)
 TEST_F(SettingsFileTest, AFileWithoutTheKeysAddedLaterIsWrittenBackWithoutThem)
 {
     const QByteArray stored = Fixture().replace("RegularExpression=1\n", "").replace("LargeFileMegabytes=512\n", "")
-                                  .replace("FallbackEncoding=KOI8-R\n", "");
+                                  .replace("FallbackEncoding=KOI8-R\n", "").replace("EditorZoom=3\n", "")
+                                  .replace("TabbedDocuments=1\n", "");
     const QByteArray written = WrittenBack(stored);
     EXPECT_TRUE(written == stored) << FirstDifference(written, stored);
 }

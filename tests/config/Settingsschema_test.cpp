@@ -161,7 +161,7 @@ TEST(SettingsSchema, EveryKeyIsDeclaredOnce)
         EXPECT_FALSE(seen.contains(name)) << name.toStdString();
         seen.insert(name);
     }
-    EXPECT_EQ(seen.size(), 22);
+    EXPECT_EQ(seen.size(), 24);
 }
 
 } // namespace
