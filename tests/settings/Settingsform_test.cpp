@@ -402,7 +402,7 @@ TEST_F(SettingsFormTest, TabFollowsTheLayout)
         widget = widget->nextInFocusChain();
     } while (widget != dialog.TreeView1);
     const QStringList expected{"TreeView1", "MaxRecentAllowedSpinEdit", "MaxRecentDisplayedSpinEdit",
-                               "LoadPreviousCheckBox", "WindowSizesCheckBox", "AutoHideCheckBox", "AutoHideSpinEdit",
+                               "LoadPreviousCheckBox", "WindowSizesCheckBox", "TabbedDocumentsCheckBox", "AutoHideCheckBox", "AutoHideSpinEdit",
                                "SearchHighlightedTextCheckBox", "LargeFileSpinEdit", "FallbackEncodingComboBox",
                                "ShowAllRadioButton", "DisplayRadioButton",
                                "IgnoreRadioButton", "ExtensionsListBox", "NewExtensionEdit", "BitBtn1", "OKBitBtn"};

@@ -187,10 +187,11 @@ TEST(ComponentLexerEditor, AttachingColoursOnlyWhatShows)
     std::string text;
     while (text.size() < (2u << 20))
         text += "if true; then echo 'x'; fi\n";
+    // The highlighter outlives the editor that shows it, as the program's do.
+    TSynLexerSyn bash(TSynComponentLexer::Bash);
     TSynMemo memo;
     memo.resize(800, 600);
     memo.LoadFromBytes(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    TSynLexerSyn bash(TSynComponentLexer::Bash);
     memo.SetHighlighter(&bash);
     EXPECT_LT(memo.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), static_cast<long>(text.size() / 2));
     memo.show();
