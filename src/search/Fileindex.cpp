@@ -575,14 +575,7 @@ bool TFileIndex::Search(const TFuzzyQuery& query, std::size_t limit, std::vector
         if (pass.Matched)
             pass.Matched->push_back(id);
         const THit hit{id, score};
-        if (best.size() < limit) {
-            best.push_back(hit);
-            std::push_heap(best.begin(), best.end(), better);
-        } else if (limit > 0 && better(hit, best.front())) {
-            std::pop_heap(best.begin(), best.end(), better);
-            best.back() = hit;
-            std::push_heap(best.begin(), best.end(), better);
-        }
+        KeepBest(best, hit, limit, better);
     };
     const auto cancelled = [&] { return pass.Cancelled && (++looked & 4095) == 0 && pass.Cancelled->load(); };
     const std::uint32_t count = std::uint32_t(FEntries.size());

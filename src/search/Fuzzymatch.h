@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,3 +49,19 @@ private:
 // One bit per ASCII letter (case ignored) and digit, one for "/" and one for
 // every other byte, of the bytes in `text`.
 std::uint64_t LetterMask(std::string_view text);
+
+// Offers `hit` to `best`, a heap under `better` that holds the `limit` best
+// hits offered so far: ranking a whole index costs its size times the log of
+// the limit, not a sort of every match.
+template <typename T, typename Better>
+void KeepBest(std::vector<T>& best, const T& hit, std::size_t limit, Better better)
+{
+    if (best.size() < limit) {
+        best.push_back(hit);
+        std::push_heap(best.begin(), best.end(), better);
+    } else if (limit > 0 && better(hit, best.front())) {
+        std::pop_heap(best.begin(), best.end(), better);
+        best.back() = hit;
+        std::push_heap(best.begin(), best.end(), better);
+    }
+}

@@ -269,14 +269,7 @@ std::vector<TTag> TTagsIndex::Search(const TFuzzyQuery& query, std::size_t limit
         if (score == TFuzzyQuery::NoMatch)
             continue;
         const THit hit{score, i};
-        if (best.size() < limit) {
-            best.push_back(hit);
-            std::push_heap(best.begin(), best.end(), better);
-        } else if (limit > 0 && better(hit, best.front())) {
-            std::pop_heap(best.begin(), best.end(), better);
-            best.back() = hit;
-            std::push_heap(best.begin(), best.end(), better);
-        }
+        KeepBest(best, hit, limit, better);
     }
     std::sort_heap(best.begin(), best.end(), better);
     std::vector<TTag> tags;
